@@ -1,0 +1,115 @@
+#pragma once
+// Processor: the audio component the host drives. It owns the plain parameter values, two DSP
+// hosts (32- and 64-bit samples), the bus configuration and the status word the editor shows.
+//
+// Threads: the host's main thread calls the set-up operations (initialize, bus arrangements,
+// setupProcessing, setActive, setProcessing, state, notify); its audio thread calls process.
+
+#include "audioeffect.h"
+#include "dsp/DSP.h"
+#include "plugin/ParamIds.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace Steinberg {
+namespace Vst {
+
+class Controller;
+
+/** Processor::status bits */
+enum StatusBits : int32
+{
+	kSampleRateValid = 0x1, // the host's rate is supported; blocks are processed only while set
+};
+
+/** BusFlags bits */
+enum BusFlagBits : int32
+{
+	kInputStereo = 0x1,
+	kOutputStereo = 0x2,
+};
+
+using Tamso::kChainSettled;
+using Tamso::kLeftSilent;
+using Tamso::kRightSilent;
+
+class alignas (32) Processor : public AudioEffect
+{
+public:
+	Processor ();
+	~Processor () SMTG_OVERRIDE;
+
+	/** Factory create function: a new processor as FUnknown (through IAudioProcessor). */
+	static FUnknown* createInstance (void* context);
+
+	//--- IPluginBase / IComponent
+	tresult PLUGIN_API initialize (FUnknown* context) SMTG_OVERRIDE;
+	tresult PLUGIN_API terminate () SMTG_OVERRIDE;
+	tresult PLUGIN_API setActive (TBool state) SMTG_OVERRIDE;
+	tresult PLUGIN_API setState (IBStream* state) SMTG_OVERRIDE;
+	tresult PLUGIN_API getState (IBStream* state) SMTG_OVERRIDE;
+
+	//--- IConnectionPoint
+	tresult PLUGIN_API notify (IMessage* message) SMTG_OVERRIDE;
+
+	//--- IAudioProcessor
+	tresult PLUGIN_API setBusArrangements (SpeakerArrangement* inputs, int32 numIns,
+	                                       SpeakerArrangement* outputs, int32 numOuts) SMTG_OVERRIDE;
+	tresult PLUGIN_API canProcessSampleSize (int32 symbolicSampleSize) SMTG_OVERRIDE;
+	uint32 PLUGIN_API getLatencySamples () SMTG_OVERRIDE;
+	tresult PLUGIN_API setupProcessing (ProcessSetup& setup) SMTG_OVERRIDE;
+	tresult PLUGIN_API setProcessing (TBool state) SMTG_OVERRIDE;
+	tresult PLUGIN_API process (ProcessData& data) SMTG_OVERRIDE;
+	uint32 PLUGIN_API getTailSamples () SMTG_OVERRIDE;
+
+	/** Applies a host's normalized value of id (last point of its queue). Audio thread. */
+	void applyParameterChange (ParamID id, double value);
+
+	/** Applies the pending settings, resets the active DSP host and reports a latency change. */
+	void clearCaches ();
+	/** Frees the active host's block buffers. */
+	void releaseBuffers ();
+
+	/** The DSP hosts' common view of the plain values, indexed by id (0..49). */
+	double plainValue (ParamID id) const
+	{
+		return id < static_cast<ParamID> (kNumPluginParams) ? paramValues[id] : guiSettingValues[id - kNumPluginParams];
+	}
+
+	//--- fields (shared with the controller and the editor through pointers)
+	Controller* controller = nullptr;
+	int32 busFlagsKnown = 0;
+	int32 status = 0;
+	int32 busFlags = 0;
+	int32 silenceFlags = 0;
+	int64 timeDivisor = 0;
+	std::optional<int64> lastTimeStamp;
+	int64 lastTimeDelta = 0;
+	double paramValues[kNumPluginParams];
+	double guiSettingValues[kNumGuiSettings];
+	Tamso::CDSP<float> dspFloat;
+	Tamso::CDSP<double> dspDouble;
+
+	OBJ_METHODS (Processor, AudioEffect)
+	REFCOUNT_METHODS (AudioEffect)
+
+protected:
+	bool is64Bit () const { return processSetup.symbolicSampleSize == kSample64; }
+	int32 activeDspFlags () const { return is64Bit () ? dspDouble.flags : dspFloat.flags; }
+	bool activeHasSampleRate () const { return (activeDspFlags () & Tamso::kDspSampleRateSet) != 0; }
+	void setActiveParameter (ParamID id);
+	/** Stores a plain value of id and passes it on when it differs from the stored one. */
+	void storePlainValue (ParamID id, double plain);
+	void loadFactoryPreset (int32 n);
+
+	template <typename T>
+	void processBlock (ProcessData& data, Tamso::CDSP<T>& dsp, T** inputs, T** outputs);
+	template <typename T>
+	void runCyclicClearing (ProcessData& data, Tamso::CDSP<T>& dsp);
+	template <typename T>
+	uint32 latencyOf (const Tamso::CDSP<T>& dsp) const;
+};
+
+} // namespace Vst
+} // namespace Steinberg

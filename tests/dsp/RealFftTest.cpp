@@ -1,0 +1,110 @@
+#include "dsp/AlignedArray.h"
+#include "dsp/RealFft.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <random>
+#include <thread>
+#include <vector>
+
+using Tamso::AlignedArray;
+using Tamso::RealFft;
+using Complex = std::complex<double>;
+
+namespace {
+
+std::vector<Complex> naiveDft (const double* x, int n)
+{
+	std::vector<Complex> y (static_cast<size_t> (n));
+	for (int k = 0; k < n; ++k)
+	{
+		Complex sum = 0;
+		for (int t = 0; t < n; ++t)
+		{
+			double angle = -2.0 * M_PI * double ((static_cast<long long> (k) * t) % n) / double (n);
+			sum += x[t] * Complex (std::cos (angle), std::sin (angle));
+		}
+		y[static_cast<size_t> (k)] = sum;
+	}
+	return y;
+}
+
+} // namespace
+
+class RealFftSizes : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (RealFftSizes, ForwardMatchesNaiveDftAndLeavesInputAlone)
+{
+	const int n = GetParam ();
+	AlignedArray<double> x (static_cast<size_t> (n));
+	AlignedArray<Complex> y (static_cast<size_t> (n));
+	std::mt19937 rng (7);
+	std::uniform_real_distribution<double> dist (-1.0, 1.0);
+	for (int i = 0; i < n; ++i)
+		x[i] = dist (rng);
+	std::vector<double> copy (x.data (), x.data () + n);
+
+	RealFft fft;
+	EXPECT_EQ (fft.size (), 0);
+	fft.setup (n);
+	EXPECT_EQ (fft.size (), n);
+	fft.forward (x.data (), y.data ());
+
+	for (int i = 0; i < n; ++i)
+		ASSERT_EQ (x[i], copy[static_cast<size_t> (i)]);
+	auto expected = naiveDft (copy.data (), n);
+	for (int k = 0; k < n; ++k)
+	{
+		EXPECT_NEAR (y[k].real (), expected[static_cast<size_t> (k)].real (), 1e-9 * n) << "bin " << k;
+		EXPECT_NEAR (y[k].imag (), expected[static_cast<size_t> (k)].imag (), 1e-9 * n) << "bin " << k;
+	}
+	EXPECT_EQ (y[0].imag (), 0.0);
+	EXPECT_EQ (y[n / 2].imag (), 0.0);
+}
+
+TEST_P (RealFftSizes, InverseOfForwardIsNTimesInputAndIgnoresUpperHalf)
+{
+	const int n = GetParam ();
+	AlignedArray<double> x (static_cast<size_t> (n));
+	AlignedArray<double> back (static_cast<size_t> (n));
+	AlignedArray<Complex> y (static_cast<size_t> (n));
+	std::mt19937 rng (11);
+	std::uniform_real_distribution<double> dist (-1.0, 1.0);
+	for (int i = 0; i < n; ++i)
+		x[i] = dist (rng);
+	RealFft fft;
+	fft.setup (n);
+	fft.forward (x.data (), y.data ());
+	for (int k = n / 2 + 1; k < n; ++k)
+		y[k] = Complex (1e6, -1e6); // must be ignored
+	fft.inverse (y.data (), back.data ());
+	for (int i = 0; i < n; ++i)
+		EXPECT_NEAR (back[i], n * x[i], 1e-9 * n);
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, RealFftSizes, ::testing::Values (2, 8, 128, 1024, 4096));
+
+TEST (RealFft, ConcurrentSetupFromSeveralThreadsSharesPlans)
+{
+	std::vector<std::thread> threads;
+	std::vector<int> ok (8, 0);
+	for (int t = 0; t < 8; ++t)
+		threads.emplace_back ([t, &ok] {
+			for (int n : {256, 512, 2048, 8192, 16384})
+			{
+				RealFft fft;
+				fft.setup (n * (1 + t % 2));
+			}
+			ok[static_cast<size_t> (t)] = 1;
+		});
+	for (auto& th : threads)
+		th.join ();
+	for (int v : ok)
+		EXPECT_EQ (v, 1);
+	EXPECT_TRUE (RealFft::isPrepared (16384));
+	EXPECT_TRUE (RealFft::isPrepared (32768));
+}
