@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -85,6 +88,24 @@ double dB (double ratio) { return 20 * std::log10 (ratio); }
 // 0.13 dB low (most where samples land exactly on the zero crossings, as 1 kHz or 5 kHz do at
 // 48 kHz); the "passes" tolerances below allow for it.
 constexpr double kRippleDb = 0.2;
+
+/** A level that passed an open gate: at most 0.01 dB above the expected figure (an opening never
+    exceeds 1), at most the zero-crossing ripple below it. */
+::testing::AssertionResult passedOpen (double levelDb, double expectedDb)
+{
+	if (levelDb <= expectedDb + 0.01 && levelDb >= expectedDb - kRippleDb)
+		return ::testing::AssertionSuccess ();
+	return ::testing::AssertionFailure () << levelDb << " dB, expected " << expectedDb << " dB (-" << kRippleDb
+	                                      << ", +0.01)";
+}
+
+/** Response at f of the first-order bilinear low-pass at fc (rate r). */
+std::complex<double> lowPass1 (double f, double fc, double r)
+{
+	const double k = std::tan (kPi * fc / r);
+	const std::complex<double> z1 = std::polar (1.0, -2 * kPi * f / r);
+	return k * (1.0 + z1) / ((1 + k) + (k - 1) * z1);
+}
 
 template <typename T>
 double peak (const std::vector<T>& y, size_t start)
@@ -365,12 +386,11 @@ TYPED_TEST (NoiseGateTyped, WidebandGatesPerLevel)
 	const struct
 	{
 		double amplitude;
-		double tolDb;
 		bool passes;
 	} cases[] = {
-		{0.1, kRippleDb, true},   // -20 dBFS
-		{0.01, kRippleDb, true},  // -40 dBFS: above t + 1/1600 (about -64 dBFS) but near zero
-		{3.16e-6, 0, false},      // -110 dBFS: below the threshold, faded to silence
+		{0.1, true},      // -20 dBFS
+		{0.01, true},     // -40 dBFS: above t + 1/1600 (about -64 dBFS) but near zero
+		{3.16e-6, false}, // -110 dBFS: below the threshold, faded to silence
 	};
 	for (const auto& c : cases)
 	{
@@ -378,7 +398,7 @@ TYPED_TEST (NoiseGateTyped, WidebandGatesPerLevel)
 		std::vector<T> y = run (gate, tones<T> (rate, 14400, {{1000, c.amplitude}}));
 		const double level = amplitudeAt (y, 9600, 4800, 1000, rate) / c.amplitude;
 		if (c.passes)
-			EXPECT_NEAR (dB (level), 0.0, c.tolDb) << c.amplitude;
+			EXPECT_TRUE (passedOpen (dB (level), 0.0)) << c.amplitude;
 		else
 			EXPECT_EQ (peak (y, 0), 0.0) << c.amplitude;
 	}
@@ -473,22 +493,21 @@ TYPED_TEST (NoiseGateTyped, CrossoverGatesPerBand)
 		double f1, a1, f2, a2; // tones; a2 = 0: one tone
 		double measured;       // the frequency whose level is checked
 		double expectedDb;     // silent: exactly zero output
-		double tolDb;
 	} cases[] = {
 		// 60 Hz, 0.05: low band open; its mid-band part 0.05 * 0.0142 stays below t.
-		{"low above", 60, 0.05, 0, 0, 60, -0.1241, kRippleDb},
-		{"low below", 60, 0.0005, 0, 0, 60, silent, 0},
+		{"low above", 60, 0.05, 0, 0, 60, -0.1241},
+		{"low below", 60, 0.0005, 0, 0, 60, silent},
 		// 900 Hz, 0.1: mid part 0.076 opens the mid (and so the low) band; high part 0.0013 < 10 t.
 		// Were the mid band closed, only LP500^2 = 0.236 (-12.6 dB) would pass.
-		{"mid above", 900, 0.1, 0, 0, 900, -0.0008, kRippleDb},
-		{"mid below", 900, 0.0008, 0, 0, 900, silent, 0},
-		{"high above", 5000, 0.5, 0, 0, 5000, 0.0, kRippleDb},
+		{"mid above", 900, 0.1, 0, 0, 900, -0.0008},
+		{"mid below", 900, 0.0008, 0, 0, 900, silent},
+		{"high above", 5000, 0.5, 0, 0, 5000, 0.0},
 		// 0.005 is above the low and mid thresholds, but the high band's is 20 dB higher.
-		{"high below its own threshold", 5000, 0.005, 0, 0, 5000, silent, 0},
+		{"high below its own threshold", 5000, 0.005, 0, 0, 5000, silent},
 		// A high band above its threshold opens the low band for a tone below the low threshold.
-		{"high opens low", 60, 0.0005, 5000, 0.5, 60, 0.0, kRippleDb},
+		{"high opens low", 60, 0.0005, 5000, 0.5, 60, 0.0},
 		// An open mid band does not open the high band: 5 kHz leaks only through LP9 (-99.4 dB).
-		{"mid does not open high", 5000, 0.005, 900, 0.1, 5000, -99.4, 3},
+		{"mid does not open high", 5000, 0.005, 900, 0.1, 5000, -99.4},
 	};
 	for (const auto& c : cases)
 	{
@@ -504,7 +523,10 @@ TYPED_TEST (NoiseGateTyped, CrossoverGatesPerBand)
 		}
 		const double inputAmplitude = c.measured == c.f1 ? c.a1 : c.a2;
 		const double level = dB (amplitudeAt (y, settle, window, c.measured, rate) / inputAmplitude);
-		EXPECT_NEAR (level, c.expectedDb, c.tolDb) << c.name;
+		if (c.expectedDb < -90)
+			EXPECT_NEAR (level, c.expectedDb, 3.0) << c.name;
+		else
+			EXPECT_TRUE (passedOpen (level, c.expectedDb)) << c.name;
 	}
 }
 
@@ -590,8 +612,8 @@ TYPED_TEST (NoiseGateTyped, PhaseKeepGatesAboveTwoKilohertz)
 	using T = TypeParam;
 	// 48 kHz, threshold -60 dB, strength 1. A 100 Hz tone leaves the 2 kHz follower closed
 	// (its part above 2 kHz is 0.1 * 0.0025), so each of the eight 2 kHz splits keeps only its
-	// low-pass part: |LP2000 (100 Hz)|^8 = (1 + rho^2)^-4, -0.0858 dB. A loud 5 kHz tone opens
-	// every split.
+	// low-pass part: |LP2000 (100 Hz)|^8 = (1 + rho^2)^-4, -0.0858 dB; at 300 Hz (0.04, its part
+	// above 2 kHz 0.0009) -0.7645 dB. A loud 5 kHz tone opens every split.
 	const double rate = 48000;
 	const struct
 	{
@@ -599,6 +621,7 @@ TYPED_TEST (NoiseGateTyped, PhaseKeepGatesAboveTwoKilohertz)
 		bool silent;
 	} cases[] = {
 		{100, 0.1, -0.0858, false},
+		{300, 0.04, -0.7645, false},
 		{100, 0.0005, 0, true},
 		{5000, 0.1, 0.0, false},
 		{5000, 0.0005, 0, true},
@@ -612,7 +635,40 @@ TYPED_TEST (NoiseGateTyped, PhaseKeepGatesAboveTwoKilohertz)
 			EXPECT_EQ (peak (y, 0), 0.0) << c.f << " Hz " << c.a;
 			continue;
 		}
-		EXPECT_NEAR (dB (amplitudeAt (y, 9600, 4800, c.f, rate) / c.a), c.expectedDb, kRippleDb) << c.f << " Hz";
+		EXPECT_TRUE (passedOpen (dB (amplitudeAt (y, 9600, 4800, c.f, rate) / c.a), c.expectedDb)) << c.f << " Hz";
+	}
+}
+
+TYPED_TEST (NoiseGateTyped, HalfStrengthWithEveryDetectorClosedIsAFixedFilter)
+{
+	using T = TypeParam;
+	// Strength 0.5 and a tone far below the threshold: every opening stays exactly 0, so every
+	// gain is 1 - s = 0.5 and each mode is a linear filter whose response follows by hand:
+	//   mode 0: 0.5
+	//   mode 1: each split v -> (v - lp) 0.5 + lp = v (1 + LP) / 2, so
+	//           0.5 ((1 + LP2000) / 2)^8 ((1 + LP500) / 2)^2
+	//   mode 2: 0.5 (u0 - u1 + u2), half the all-pass.
+	const double freqs[] = {50, 300, 1000, 2000, 5000, 12000};
+	for (double rate : {44100.0, 48000.0, 96000.0})
+	{
+		for (int32_t mode : {0, 1, 2})
+		{
+			for (double f : freqs)
+			{
+				std::complex<double> h = 0.5;
+				if (mode == 1)
+				{
+					h *= std::pow ((1.0 + lowPass1 (f, 2000, rate)) * 0.5, 8);
+					h *= std::pow ((1.0 + lowPass1 (f, 500, rate)) * 0.5, 2);
+				}
+				CNoiseGate<T> gate = makeGate<T> (mode, rate, -60, 0.5);
+				const size_t settle = size_t (rate * 0.05), window = size_t (rate * 0.1);
+				std::vector<T> y = run (gate, tones<T> (rate, settle + window, {{f, 1e-4}}));
+				const double level = dB (amplitudeAt (y, settle, window, f, rate) / 1e-4);
+				EXPECT_NEAR (level, dB (std::abs (h)), 1e-3) << "mode " << mode << ", " << f << " Hz at " << rate;
+				EXPECT_EQ (gate.detectors[0].envelope, T (0));
+			}
+		}
 	}
 }
 
