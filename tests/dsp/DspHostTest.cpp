@@ -404,7 +404,7 @@ TYPED_TEST (DspHost, NonFiniteInputEntersTheChainAsSilence)
 	EXPECT_EQ (block[40], TypeParam (0));
 }
 
-TYPED_TEST (DspHost, ChainSettledBitFollowsTheInputsAndHookOne)
+TYPED_TEST (DspHost, ChainSettledBitFollowsTheInputsAndTheMembersTails)
 {
 	HostFixture<TypeParam> h;
 	std::vector<TypeParam> block (128, TypeParam (0.1));
@@ -414,9 +414,19 @@ TYPED_TEST (DspHost, ChainSettledBitFollowsTheInputsAndHookOne)
 	std::fill (block.begin (), block.end (), TypeParam (0));
 	silence = kLeftSilent | kRightSilent;
 	h.dsp->processBlock (block.data (), 128, &silence);
-	EXPECT_FALSE (silence & kChainSettled) << "hook 1 settles in the first silent block and clears the bit there";
+	EXPECT_FALSE (silence & kChainSettled) << "a member's tail is still running in the first silent block";
+	int32_t blocks = 1;
+	while (!(silence & kChainSettled) && blocks < 400)
+	{
+		h.dsp->processBlock (block.data (), 128, &silence);
+		++blocks;
+	}
+	EXPECT_TRUE (silence & kChainSettled) << "the chain settles once every member's tail has run out";
+	// Input returns: the first block clears the bit.
+	std::fill (block.begin (), block.end (), TypeParam (0.1));
+	silence = 0;
 	h.dsp->processBlock (block.data (), 128, &silence);
-	EXPECT_TRUE (silence & kChainSettled);
+	EXPECT_FALSE (silence & kChainSettled);
 }
 
 TYPED_TEST (DspHost, BlockBuffersFollowTheLargestBlockSize)
