@@ -383,6 +383,10 @@ public:
 #endif
 	}
 
+	/** The autocorrelation r[0 .. acN) of the last frame that reached the transform (for the
+	    quality tools; the search itself reads its single-precision copy in the float build). */
+	const double* lastAutocorrelation () const noexcept { return autocorrelation.data (); }
+
 	//------------------------------------------------------------------------------------------
 	// Set-up values (recomputed by every configure)
 
