@@ -146,8 +146,6 @@ void qualityTable (bool csv, const char* typeName)
 	};
 	const Band bands[] = {{45, 70}, {70, 100}, {100, 200}, {200, 400}, {400, 800}, {800, 1600}, {1600, 3000}};
 
-	if (csv)
-		std::printf ("type,mode,signal,band_lo,band_hi,hops,correct,octave,other,none,mean_cents\n");
 	for (const Mode& mode : kModes)
 	{
 		if (!csv)
@@ -249,6 +247,8 @@ int main (int argc, char** argv)
 	}
 	if (quality)
 	{
+		if (csv)
+			std::printf ("type,mode,signal,band_lo,band_hi,hops,correct,octave,other,none,mean_cents\n");
 		qualityTable<double> (csv, "double");
 		qualityTable<float> (csv, "float");
 		return 0;
