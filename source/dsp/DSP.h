@@ -385,7 +385,7 @@ public:
 				return;
 			case kParamTrackMode:
 				if (effectType () == 1.0)
-					harmonizer.trackMode = static_cast<int32_t> (p[kParamTrackMode]);
+					harmonizer.trackMode = plainToInt32 (p[kParamTrackMode]);
 				return;
 			case kParamAttackSens:
 			{
@@ -467,7 +467,7 @@ public:
 			harmonizer.updatePitchRatio ();
 			applyKey ();
 			applyHarmonyScale ();
-			harmonizer.trackMode = static_cast<int32_t> (paramValues[kParamTrackMode]);
+			harmonizer.trackMode = plainToInt32 (paramValues[kParamTrackMode]);
 		}
 		if (typeChanged)
 			transferProcessingMode ();
@@ -524,7 +524,7 @@ public:
 	{
 		int32_t v[12];
 		for (int32_t i = 0; i < 12; ++i)
-			v[i] = static_cast<int32_t> (paramValues[Steinberg::Vst::kParamCustomTonic + i]) - 12;
+			v[i] = plainToInt32 (paramValues[Steinberg::Vst::kParamCustomTonic + i]) - 12;
 		if (effectType () == 1.0)
 			harmonizer.setCustomShifts (v);
 	}
@@ -660,7 +660,7 @@ private:
 		// The key reference only ever needs 2^(k/12) for k = 0..11; anything else is kept in range.
 		if (key < 0 || key > 12)
 			key = 0;
-		return static_cast<T> (std::exp2 (key / 12.0));
+		return SemitoneRatioTable<T>[0][key];
 	}
 
 	static T clampRatio (T r) { return std::clamp (r, T (0.0625), T (16)); }
@@ -679,7 +679,7 @@ private:
 
 	void applyKey ()
 	{
-		harmonizer.key = static_cast<int32_t> (paramValues[Steinberg::Vst::kParamHarmonyKey]);
+		harmonizer.key = plainToInt32 (paramValues[Steinberg::Vst::kParamHarmonyKey]);
 		harmonizer.keyReference = harmonizer.referencePitch * semitoneUp (harmonizer.key);
 		harmonizer.rateOverKey = harmonizer.autocorrelationRate / harmonizer.keyReference;
 	}
