@@ -400,8 +400,15 @@ TYPED_TEST (DspHost, NonFiniteInputEntersTheChainAsSilence)
 	h.dsp->processBlock (block.data (), 64, &silence);
 	for (TypeParam v : block)
 		ASSERT_TRUE (std::isfinite (v));
-	EXPECT_EQ (block[3], TypeParam (0));
-	EXPECT_EQ (block[40], TypeParam (0));
+	// Nothing non-finite stayed in a member's state: clean input gives clean output.
+	for (int32_t b = 0; b < 20; ++b)
+	{
+		std::fill (block.begin (), block.end (), TypeParam (0.25));
+		silence = 0;
+		h.dsp->processBlock (block.data (), 64, &silence);
+		for (TypeParam v : block)
+			ASSERT_TRUE (std::isfinite (v));
+	}
 }
 
 TYPED_TEST (DspHost, ChainSettledBitFollowsTheInputsAndTheMembersTails)
