@@ -663,7 +663,12 @@ private:
 		return SemitoneRatioTable<T>[0][key];
 	}
 
-	static T clampRatio (T r) { return std::clamp (r, T (0.0625), T (16)); }
+	static T clampRatio (T r)
+	{
+		if (r != r)
+			return T (1); // a ratio that is not a number shifts nothing
+		return std::clamp (r, T (0.0625), T (16));
+	}
 
 	double effectType () const { return settings[kSettingEffectType].currentValue; }
 
