@@ -255,9 +255,10 @@ public:
 			lagPeaks.release ();
 	}
 
-	/** Samples the shifter keeps sounding after its input fell silent, at the current rate and
-	    mode (the longest settle span: the longest resampled grain plus one hop). */
-	int32_t tailSamples () const { return fftSize == 0 ? 0 : 2 * kBaseFftSize * scaleFactor + hopSize; }
+	/** Samples the shifter may keep sounding after its input fell silent, at the current rate and
+	    mode: a frame, the longest resampled grain (ratio 1/16) and a hop. 6208 at 48 kHz
+	    Responsive, 12416 in Stable. */
+	int32_t tailSamples () const { return fftSize == 0 ? 0 : fftSize + 2 * kBaseFftSize * scaleFactor + hopSize; }
 
 	//------------------------------------------------------------------------------------------
 	// Ratio
@@ -423,11 +424,14 @@ public:
 		count = std::max (count, 0);
 		if (count > 0 && !buffersReady ())
 			return inputSettled;
-		// 3. Live input: the tail to play out after it is one resampled grain from the next hop.
+		// 3. Live input. After it, the frames keep resynthesising its history until fftSize silent
+		// samples have entered, and the last grain with signal then plays for outputGrainLength
+		// from its offset: the tail ends exactly there (not one grain after the input, which cut
+		// upward shifts at nearly full level).
 		if (!inputSettled)
 		{
 			settled = false;
-			settleTarget = outputGrainLength + outputOffset;
+			settleTarget = fftSize + outputGrainLength + outputOffset;
 			settleCount = 0;
 		}
 

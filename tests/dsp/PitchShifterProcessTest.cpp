@@ -366,20 +366,29 @@ TYPED_TEST (ShifterProcess, SilenceSettlesAfterTheGrainTail)
 			prepare (s, kRate, mode, ratio, 128);
 			std::vector<T> x = sine<T> (440, kRate, 128 * 40);
 			run (s, x, 128);
-			const int32_t target = s.outputGrainLength + s.outputOffset;
+			const int32_t target = s.fftSize + s.outputGrainLength + s.outputOffset;
 			int32_t silent = 0;
 			bool reported = false;
+			T lastBlockPeak = 1;
 			for (int32_t blk = 0; blk < 200 && !reported; ++blk)
 			{
 				std::vector<T> z (128, T (0));
 				reported = s.process (z.data (), 128, true);
 				if (!reported)
+				{
 					silent += 128;
+					lastBlockPeak = 0;
+					for (T v : z)
+						lastBlockPeak = std::max (lastBlockPeak, std::fabs (v));
+				}
 			}
 			ASSERT_TRUE (reported);
 			EXPECT_TRUE (s.settled);
 			EXPECT_GE (silent, target);
 			EXPECT_LT (silent, target + 2 * 128);
+			// The tail has died away completely when the reset clears the shifter: no click.
+			EXPECT_EQ (lastBlockPeak, T (0));
+			EXPECT_LE (target, s.tailSamples ());
 			// Settled: the shifter is cleared and leaves silent blocks alone.
 			std::vector<T> z (128, T (0));
 			EXPECT_TRUE (s.process (z.data (), 128, true));

@@ -92,8 +92,8 @@ TYPED_TEST (ShifterSetup, SizesForEveryRateAndMode)
 			// Every transform a later mode change may need is planned already.
 			EXPECT_TRUE (Tamso::RealFft::isPrepared (2048 * f));
 			EXPECT_TRUE (Tamso::RealFft::isPrepared (4096 * f));
-			// The tail covers the longest resampled grain and a hop.
-			EXPECT_GE (s.tailSamples (), 4096 * g + s.hopSize);
+			// The tail: a frame, the longest resampled grain and a hop.
+			EXPECT_EQ (s.tailSamples (), 2048 * g + 4096 * g + s.hopSize);
 		}
 }
 
