@@ -1119,6 +1119,10 @@ private:
 			fft.forward (phaseWork.data (), spectrum.data ());
 		}
 
+		// 10 to 13. The harmonizer base's own steps go in here: its polar form (power spectrum into
+		// the detector's work spectrum) and peak search inside toPolar and findPeaks under
+		// kHarmonizerBase, its detection and harmony ratio after the transient test, so that
+		// propagatePhases and the synthesis use this hop's ratio.
 		toPolar ();
 		findPeaks ();
 		detectTransient ();
