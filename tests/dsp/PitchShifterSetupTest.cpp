@@ -670,3 +670,37 @@ TYPED_TEST (ShifterSetup, HarmonizerBaseDetectionSizes)
 		EXPECT_EQ (s.flags & Tamso::kVoiced, 0);
 	}
 }
+
+TYPED_TEST (ShifterSetup, BlockArraysStartZeroedAndSurviveReleaseAndRemake)
+{
+	using T = TypeParam;
+	Zavoz<T> s (600, T (0.1), 25, 0.5, 1);
+	s.setMaxBlockSize (300); // before any rate: made once the sizes are known
+	EXPECT_TRUE (s.magnitudes.empty ());
+	s.setSampleRate (48000);
+	ASSERT_FALSE (s.magnitudes.empty ());
+	auto allZero = [] (const auto& a) {
+		for (size_t i = 0; i < a.size (); ++i)
+			if (a[i] != 0)
+				return false;
+		return true;
+	};
+	EXPECT_TRUE (allZero (s.magnitudes));
+	EXPECT_TRUE (allZero (s.phases));
+	EXPECT_TRUE (allZero (s.phaseWork));
+	EXPECT_TRUE (allZero (s.peakBins));
+	EXPECT_TRUE (allZero (s.regionBounds));
+	EXPECT_TRUE (allZero (s.binAboveFloor));
+	// Sized for the largest mode at this rate, and at least one block.
+	EXPECT_GE (s.magnitudes.size (), 2048u);
+	EXPECT_GE (s.regionBounds.size (), 1025u);
+	EXPECT_GE (s.wetBlock.size (), 8192u);
+	EXPECT_EQ (s.dryBlock.size (), 300u);
+	s.releaseBuffers ();
+	EXPECT_TRUE (s.magnitudes.empty ());
+	EXPECT_TRUE (s.dryBlock.empty ());
+	s.setMaxBlockSize (10000);
+	EXPECT_EQ (s.dryBlock.size (), 10000u);
+	EXPECT_GE (s.wetBlock.size (), 10000u);
+	EXPECT_TRUE (allZero (s.phases));
+}
