@@ -119,10 +119,7 @@ public:
 		if constexpr (kZavozOdurez)
 			unityCount = unityHoldLength;
 		if constexpr (kHarmonizerBase)
-		{
-			pitchPeriod = 0;
-			flags &= ~kVoiced;
-		}
+			flags &= ~kVoiced; // the period lock goes with the history
 	}
 
 	//------------------------------------------------------------------------------------------
@@ -152,6 +149,8 @@ public:
 		unityHoldLength = static_cast<int32_t> (std::fma (rate, T (1) / T (48000), T (0.5))) * 2560;
 
 		makeRateBuffers (rateFactor);
+		if constexpr (kHarmonizerBase)
+			prepareDetection ();
 		configure ();
 	}
 
@@ -205,7 +204,12 @@ public:
 				piRampReversed[k] = piRamp[n - 1 - k];
 		}
 		if constexpr (kHarmonizerBase)
-			configureDetector (large);
+		{
+			// The lag axis runs at 48000 (44100) Hz in every mode: acN grows with the frame.
+			const int32_t autocorrelationPoints = large ? 2 * kBaseFftSize : kBaseFftSize;
+			autocorrelationRate = sampleRate * T (autocorrelationPoints) / T (n);
+			configureDetection ();
+		}
 
 		lockStartBin = large ? 64 : 32;
 		lowBins = large ? 8 : 4;
@@ -237,22 +241,17 @@ public:
 		blockArraysWanted = true;
 		blockLength = static_cast<int32_t> (std::min<uint64_t> (n, uint64_t (1) << 30));
 		makeBlockArrays ();
+		if constexpr (kHarmonizerBase)
+			makeDetectionBuffers (true);
 	}
 
 	/** Frees the block-dependent arrays (their lengths stay recorded). Set-up thread. */
 	void releaseBuffers ()
 	{
 		blockArraysWanted = false;
-		binAboveFloor.release ();
-		peakBins.release ();
-		regionBounds.release ();
-		magnitudes.release ();
-		phases.release ();
-		wetBlock.release ();
-		dryBlock.release ();
-		phaseWork.release ();
+		releaseBlockArrays ();
 		if constexpr (kHarmonizerBase)
-			lagPeaks.release ();
+			makeDetectionBuffers (false);
 	}
 
 	/** Samples the shifter may keep sounding after its input fell silent, at the current rate and
@@ -757,24 +756,13 @@ public:
 	int32_t maxBin = 0;
 	int32_t peakCount = 0;
 
-	// The harmonizer base's detection set-up (filled by configure in variant 0).
-	int32_t autocorrelationSize = 0;
-	int32_t halfAutocorrelationSize = 0;
-	int32_t minLag = 0;
-	int32_t doubleLagLimit = 0;
-	int32_t lowCutTriggerBin = 0;
-	int32_t lowCutBins = 0;
-	int32_t pitchPeriod = 0;
-	double dcMagnitude = 0;
-	AlignedArray<int32_t> lagPeaks;
-	AlignedArray<int32_t> lagToBin;
-	AlignedArray<Complex> autocorrelationSpectrum;
+	double dcMagnitude = 0; // harmonizer base: bin 0's magnitude before the peak search zeroes it
 
 	T pitchRatio = 1;
 	T sampleRate = 0;
 	T synthesisGainBase = 0;
 	T transientThreshold = T (1.25);
-	T autocorrelationRate = 0;
+	T autocorrelationRate = 0; // harmonizer base: rate of the detector's lag axis (Hz)
 	T levelRatio = 0;
 	T smoothedLevel = 0;
 	AlignedArray<int32_t> peakBins;
@@ -801,7 +789,6 @@ public:
 	AlignedArray<Complex> spectrum;
 	double spectralRiseThreshold;
 	RealFft fft;
-	RealFft autocorrelationFft;
 	double effectiveRatio = 1.0;
 	double maxMagnitude = 0;
 	double dcValue = 0;
@@ -829,16 +816,30 @@ public:
 	int32_t accumulatorDirty = 0;
 
 protected:
-	/** The harmonizer's period detection runs here, once per hop after the transient test and
-	    before updateHarmonyRatio (variant 0 only). */
-	void detectPitch () {}
+	// Extension points of the harmonizer base (called in variant 0 only, so the Zavoz Odurez makes
+	// no virtual call per hop). The harmonizer's detector lives in the derived class.
+
+	/** Set-up thread, after the rate's buffers are made and before configure: make and plan
+	    whatever the detection needs for every processing mode at this rate. */
+	virtual void prepareDetection () {}
+
+	/** Inside configure, once the sizes are known (fftSize, binCount, maxPeaks, kLargeFft): may run
+	    on the audio thread, so it only selects what prepareDetection made. */
+	virtual void configureDetection () {}
+
+	/** setMaxBlockSize (make = true) and releaseBuffers (false): the detection's block arrays. */
+	virtual void makeDetectionBuffers (bool make) {}
+
+	/** Once per hop after the transient test, before updateHarmonyRatio and the phase
+	    propagation: spectrum, magnitudes (tapered), maxBin, the peak lists, dcMagnitude and the
+	    flags describe this hop's frame. */
+	virtual void detectPitch () {}
 
 private:
 	int32_t capacityFactor = 0;   // rate factor the rate-dependent buffers were made for
 	int32_t blockLength = 0;      // n of the last setMaxBlockSize
 	bool blockArraysWanted = false;
-	RealFft fftBySize[2];                // N = 2048 f and 4096 f, prepared by setSampleRate
-	RealFft autocorrelationFftBySize[2]; // 2048 and 4096 points (harmonizer base)
+	RealFft fftBySize[2]; // N = 2048 f and 4096 f, prepared by setSampleRate
 
 	template <typename U>
 	static void clearRange (U* p, int32_t n)
@@ -875,13 +876,6 @@ private:
 		grainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		halfGrainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		phaseAdvance.allocate (frames / 2);
-		if constexpr (kHarmonizerBase)
-		{
-			lagToBin.allocate (frames / 2);
-			autocorrelationSpectrum.allocate (static_cast<size_t> (2 * kBaseFftSize));
-			autocorrelationFftBySize[0].setup (kBaseFftSize);
-			autocorrelationFftBySize[1].setup (2 * kBaseFftSize);
-		}
 		fftBySize[0].setup (kBaseFftSize * f);
 		fftBySize[1].setup (kBaseFftSize * 2 * f);
 		// New arrays hold no window: the next configure must rebuild everything.
@@ -891,16 +885,21 @@ private:
 		accumulatorDirty = 0;
 		if (blockArraysWanted)
 		{
-			releaseBlockArraysOnly ();
+			releaseBlockArrays ();
 			makeBlockArrays ();
 		}
 	}
 
-	void releaseBlockArraysOnly ()
+	void releaseBlockArrays ()
 	{
-		const bool wanted = blockArraysWanted;
-		releaseBuffers ();
-		blockArraysWanted = wanted;
+		binAboveFloor.release ();
+		peakBins.release ();
+		regionBounds.release ();
+		magnitudes.release ();
+		phases.release ();
+		wetBlock.release ();
+		dryBlock.release ();
+		phaseWork.release ();
 	}
 
 	void makeBlockArrays ()
@@ -925,9 +924,6 @@ private:
 			wetBlock.allocate (wetLength);
 		if (block > 0 && dryBlock.size () < block)
 			dryBlock.allocate (block);
-		if constexpr (kHarmonizerBase)
-			if (lagPeaks.empty ())
-				lagPeaks.allocate (frames / 4);
 		if (phaseWork.empty ())
 			phaseWork.allocate (frames);
 	}
@@ -942,25 +938,6 @@ private:
 		peakBins.clear ();
 		regionBounds.clear ();
 		binAboveFloor.clear ();
-		if constexpr (kHarmonizerBase)
-			lagPeaks.clear ();
-	}
-
-	void configureDetector (bool large)
-	{
-		const int32_t acN = large ? 2 * kBaseFftSize : kBaseFftSize;
-		autocorrelationSize = acN;
-		halfAutocorrelationSize = acN / 2;
-		autocorrelationRate = sampleRate * T (acN) / T (fftSize);
-		minLag = static_cast<int32_t> (std::ceil (autocorrelationRate * (T (1) / T (3000))));
-		doubleLagLimit = static_cast<int32_t> (std::floor (T (acN / 4) * T (0.95)));
-		lowCutTriggerBin = static_cast<int32_t> (std::ceil (T (fftSize) / sampleRate * T (1500)));
-		lowCutBins = static_cast<int32_t> (std::ceil (T (fftSize) / sampleRate * T (100)));
-		lagToBin[0] = 0;
-		for (int32_t i = 1; i < acN / 2; ++i)
-			lagToBin[i] = acN / i;
-		if (autocorrelationFft.size () != acN)
-			autocorrelationFft = autocorrelationFftBySize[large ? 1 : 0];
 	}
 
 	/** dst[k] = wrapPhase(src[k]) for k in [from, to), four at a time. */

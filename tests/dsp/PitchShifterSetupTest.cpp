@@ -13,6 +13,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <string>
 #include <vector>
 
 using namespace ShifterTest;
@@ -637,38 +638,90 @@ TYPED_TEST (ShifterSetup, VectorLoopsMatchScalarLoops)
 }
 
 //------------------------------------------------------------------------------------------------
-// The harmonizer base's detection set-up
+// The harmonizer base: its extension points and what it fills itself
 
-TYPED_TEST (ShifterSetup, HarmonizerBaseDetectionSizes)
+namespace {
+
+/** Records the harmonizer base's hook calls in order. */
+template <typename T>
+struct HookProbe : HarmonizerBase<T>
+{
+	using HarmonizerBase<T>::HarmonizerBase;
+	std::vector<std::string> calls;
+	int32_t fftSizeSeen = 0;
+	void prepareDetection () override { calls.push_back ("prepare"); }
+	void configureDetection () override
+	{
+		calls.push_back ("configure");
+		fftSizeSeen = this->fftSize;
+	}
+	void makeDetectionBuffers (bool make) override { calls.push_back (make ? "make" : "release"); }
+	void detectPitch () override { calls.push_back ("detect"); }
+	void updateHarmonyRatio () override { calls.push_back ("ratio"); }
+};
+
+} // namespace
+
+TYPED_TEST (ShifterSetup, HarmonizerBaseCallsItsExtensionPointsInOrder)
+{
+	using T = TypeParam;
+	HookProbe<T> s (600, T (0.1), 25, 0.5, 1);
+	setModeBits (s, kStable);
+	s.setSampleRate (48000);
+	EXPECT_EQ (s.calls, (std::vector<std::string> {"prepare", "configure"}));
+	EXPECT_EQ (s.fftSizeSeen, 4096);
+	EXPECT_EQ (s.autocorrelationRate, T (48000)); // acN 4096 over N 4096
+	s.calls.clear ();
+	s.setMaxBlockSize (128);
+	s.flags |= Tamso::kShifterEnabled;
+	s.settled = false;
+	std::vector<T> x = noise<T> (128, 4);
+	s.process (x.data (), 128, false); // exactly one hop in Stable
+	EXPECT_EQ (s.calls, (std::vector<std::string> {"make", "detect", "ratio"}));
+	s.calls.clear ();
+	s.releaseBuffers ();
+	EXPECT_EQ (s.calls, (std::vector<std::string> {"release"}));
+}
+
+TYPED_TEST (ShifterSetup, HarmonizerBaseAutocorrelationRateAndReset)
 {
 	using T = TypeParam;
 	struct Row
 	{
-		int32_t rate, mode, acN, minLag, doubleLimit, trigger, lowCut;
+		int32_t rate, mode;
 		T acRate;
 	};
-	for (Row row : {Row{48000, kResponsive, 2048, 16, 486, 64, 5, 48000}, Row{48000, kStable, 4096, 16, 972, 128, 9, 48000},
-	                Row{48000, kMaximum, 4096, 16, 972, 128, 9, 48000}, Row{44100, kResponsive, 2048, 15, 486, 70, 5, 44100},
-	                Row{44100, kStable, 4096, 15, 972, 140, 10, 44100}, Row{192000, kResponsive, 2048, 16, 486, 64, 5, 48000},
-	                Row{176400, kStable, 4096, 15, 972, 140, 10, 44100}})
+	for (Row row : {Row{48000, kResponsive, 48000}, Row{48000, kMaximum, 48000}, Row{44100, kStable, 44100},
+	                Row{192000, kResponsive, 48000}, Row{176400, kStable, 44100}, Row{768000, kStable, 48000}})
 	{
-		SCOPED_TRACE (testing::Message () << row.rate << " " << modeName (row.mode));
 		HarmonizerBase<T> s (600, T (0.1), 25, 0.5, 1);
 		setModeBits (s, row.mode);
+		s.flags |= Tamso::kVoiced;
 		s.setSampleRate (static_cast<T> (row.rate));
-		EXPECT_EQ (s.autocorrelationSize, row.acN);
-		EXPECT_EQ (s.halfAutocorrelationSize, row.acN / 2);
-		EXPECT_EQ (s.autocorrelationRate, row.acRate);
-		EXPECT_EQ (s.minLag, row.minLag);
-		EXPECT_EQ (s.doubleLagLimit, row.doubleLimit);
-		EXPECT_EQ (s.lowCutTriggerBin, row.trigger);
-		EXPECT_EQ (s.lowCutBins, row.lowCut);
-		EXPECT_EQ (s.lagToBin[1], row.acN);
-		EXPECT_EQ (s.lagToBin[100], row.acN / 100);
-		EXPECT_EQ (s.autocorrelationFft.size (), row.acN);
-		EXPECT_EQ (s.pitchPeriod, 0);
-		EXPECT_EQ (s.flags & Tamso::kVoiced, 0);
+		EXPECT_EQ (s.autocorrelationRate, row.acRate) << row.rate;
+		EXPECT_EQ (s.flags & Tamso::kVoiced, 0); // configure ends with the reset
 	}
+}
+
+TYPED_TEST (ShifterSetup, HarmonizerBaseHasNoPassThroughAndMarksDcDominance)
+{
+	using T = TypeParam;
+	HarmonizerBase<T> s (600, T (0.1), 0, 0.5, 1);
+	prepare (s, 48000, kResponsive, 1.0, 512);
+	// A strong DC offset under a weak tone.
+	std::vector<T> x = sine<T> (1000, 48000, 4096, 0.01);
+	for (auto& v : x)
+		v += T (0.5);
+	std::vector<T> y (x);
+	run (s, x, 512).swap (y);
+	EXPECT_NE (s.flags & Tamso::kDcDominant, 0);
+	EXPECT_GT (s.dcMagnitude, s.maxMagnitude);
+	EXPECT_EQ (s.unityCount, 0); // never read nor written
+	// D = 1 without the pass-through: the grain is the windowed resynthesis, not the plain delay.
+	double diff = 0;
+	for (size_t i = 1024; i < x.size (); ++i)
+		diff = std::max (diff, std::fabs (double (y[i]) - double (x[i - 256])));
+	EXPECT_GT (diff, 1e-3);
 }
 
 TYPED_TEST (ShifterSetup, BlockArraysStartZeroedAndSurviveReleaseAndRemake)
