@@ -23,8 +23,9 @@ struct Host
 	double gui[kNumGuiSettings];
 	std::unique_ptr<Tamso::CDSP<T>> dsp;
 
-	/** Control Start "0" (list 26), Control End "+12" (list 38). */
-	explicit Host (double control, int32_t block)
+	/** Control Start "0" (list 26), Control End "+12" (list 38); effectOn false: the chain
+	    without the shifter. */
+	explicit Host (double control, int32_t block, bool effectOn = true)
 	{
 		for (int32_t id = 0; id < kNumParams; ++id)
 		{
@@ -37,6 +38,8 @@ struct Host
 		params[kParamControlStart] = 26;
 		params[kParamControlEnd] = 38;
 		params[kParamControl] = control;
+		if (!effectOn)
+			params[kParamEffectOn] = 0;
 		dsp = std::make_unique<Tamso::CDSP<T>> (params, gui, std::vector<double> {});
 		dsp->setSampleRate (48000);
 		dsp->updateSettings ();
@@ -95,19 +98,23 @@ TYPED_TEST (DspShifter, ControlSweepFromUnisonToOctaveMovesThePitch)
 	}
 }
 
-TYPED_TEST (DspShifter, UnisonIsTheInputDelayedByTheReportedLatency)
+TYPED_TEST (DspShifter, UnisonIsTheChainDelayedByTheReportedLatency)
 {
+	// The same chain with the effect off gives what reaches the shifter (the gate's output).
 	using T = TypeParam;
 	Host<T> host (0, 480);
+	Host<T> without (0, 480, false);
 	auto& shifter = host.dsp->pitchBender;
 	ASSERT_NE (shifter.flags & Tamso::kShifterEnabled, 0);
+	ASSERT_EQ (without.dsp->pitchBender.flags & Tamso::kShifterEnabled, 0);
 	ASSERT_EQ (shifter.latencySamples, 256);
 	const auto x = noise<T> (9600, 21);
-	std::vector<T> y (x);
+	std::vector<T> y (x), reference (x);
 	host.process (y, 0, y.size (), 480);
-	// After the 2 ms mix ramp from dry to wet both paths are the same delayed input.
+	without.process (reference, 0, reference.size (), 480);
+	// After the 2 ms mix ramp from dry to wet both paths are the same delayed signal.
 	for (size_t i = 512; i < y.size (); ++i)
-		ASSERT_NEAR (y[i], x[i - 256], 1e-4) << i;
+		ASSERT_NEAR (y[i], reference[i - 256], 1e-4) << i;
 }
 
 TYPED_TEST (DspShifter, ProcessModeChangeReconfiguresAtTheSilentPoint)
