@@ -63,15 +63,15 @@ TEST_P (KernelTable, LengthLastTapPeakAndDcGain)
 		ASSERT_EQ (e.floatTaps[n], static_cast<float> (e.taps[n])) << n;
 }
 
-TEST_P (KernelTable, LinearPhaseIsSymmetricAboutItsCentre)
+TEST (KernelTable, LinearPhaseIsSymmetricAboutItsCentre)
 {
-	const auto [F, minimumPhase] = GetParam ();
-	if (minimumPhase)
-		GTEST_SKIP () << "minimum phase";
-	const ResamplingKernelTable& e = ResamplingKernelTable::get (F, false);
-	const int32_t c = e.tapCount / 2 - 1;
-	for (int32_t m = 1; m <= c; ++m)
-		ASSERT_EQ (e.taps[c - m], e.taps[c + m]) << m;
+	for (int32_t F : {2, 4, 8, 16})
+	{
+		const ResamplingKernelTable& e = ResamplingKernelTable::get (F, false);
+		const int32_t c = e.tapCount / 2 - 1;
+		for (int32_t m = 1; m <= c; ++m)
+			ASSERT_EQ (e.taps[c - m], e.taps[c + m]) << F << " m " << m;
+	}
 }
 
 TEST_P (KernelTable, MagnitudeMeetsTemplate)
