@@ -30,6 +30,9 @@ struct Host
 		for (int32_t id = 43; id < Steinberg::Vst::kNumParams; ++id)
 			gui[id - 43] = ParamDefTable[id].defaultValue;
 		params[0] = 0.0;
+		// The stages alone: no gate, no shifter ahead of them.
+		params[Steinberg::Vst::kParamGateType] = 0.0;
+		params[Steinberg::Vst::kParamEffectOn] = 0.0;
 		gui[Steinberg::Vst::kParamSrcPhase - 43] = minimumPhase ? 0.0 : 1.0;
 		dsp = std::make_unique<CDSP<T>> (params, gui, std::vector<double> {});
 		for (uint32_t id = 1; id < 50; ++id)
@@ -40,7 +43,7 @@ struct Host
 		dsp->setMaxBlockSize (static_cast<uint64_t> (maxBlockSize));
 	}
 
-	// The processor's stage latency (shifters are pass-through here).
+	// The processor's stage latency (the shifters are off here).
 	uint32_t latency () const
 	{
 		float samples = static_cast<float> (dsp->hostRate) * dsp->latencySeconds;
