@@ -206,6 +206,21 @@ public:
 		blockBuffersMade = false;
 	}
 
+	/** Samples the chain may still sound after its input fell silent: the gate's settle tail, the
+	    enabled shifter's frame and grain, and the filter tails of the resampling stages. */
+	int64_t tailSamples () const
+	{
+		int64_t tail = gate.settleTail;
+		if (pitchBender.flags & kShifterEnabled)
+			tail += pitchBender.tailSamples ();
+		else if (harmonizer.flags & kShifterEnabled)
+			tail += harmonizer.tailSamples ();
+		for (const CResampleStage<T>* stage : {&stageA, &stageB, &stageC})
+			if (stage->flags & kStageActive)
+				tail += stage->tailLength;
+		return tail;
+	}
+
 	/** Most samples one processBlock call may be given; 0 while the block buffers are absent. */
 	uint64_t maxBlockSamples () const { return blockBuffersMade ? blockCapacity : 0; }
 
