@@ -13,8 +13,10 @@
 // usable period leaves the previous one in place. While the period is locked (kVoiced) a candidate
 // within 10 % of it wins at once, so the estimate does not flip between octaves on a held note.
 //
-// Threads: configure, makeBlockBuffers and releaseBuffers run on the set-up thread (they allocate,
-// and the transform's setup may plan and lock). reset, loadPowerSpectrum, detectPitch and
+// Threads: prepare, configure, makeBlockBuffers and releaseBuffers run on the set-up thread (they
+// allocate, and the transforms' setup may plan and lock). select runs wherever the shifter's
+// configure runs, the audio thread included (a processing-mode change at the silent point of the
+// output fade): it only picks from what prepare made. reset, loadPowerSpectrum, detectPitch and
 // searchPeriod run on the audio thread once per hop: they use only the memory made by the set-up,
 // never allocate, lock or throw, and every loop is bounded by the table sizes.
 
@@ -36,6 +38,9 @@ namespace Tamso {
 /** Most local maxima of the autocorrelation that one search weighs. */
 constexpr int32_t kPitchCandidates = 16;
 
+/** The larger autocorrelation size (Stable, Maximum); Responsive uses half of it. */
+constexpr int32_t kLargestAutocorrelation = 4096;
+
 template <typename T>
 class CPitchDetector
 {
@@ -44,18 +49,56 @@ class CPitchDetector
 public:
 	using Complex = std::complex<double>;
 
-	/** Derived sizes for an analysis of fftSize points (a power of two, 2048 or more) at
-	    sampleRate Hz; largeFft selects acN = 4096 (Stable, Maximum) instead of 2048. Makes the work
-	    spectrum, the autocorrelation scratch and lagToBin (anew only when their sizes change) and
-	    sets up the transform. Keeps pitchPeriod: the shifter's configure ends with its reset.
-	    Set-up thread; throws std::bad_alloc. */
-	void configure (T sampleRate, int32_t fftSize, bool largeFft)
+	/** Memory and transforms for analysis frames of up to maxFftSize points (a power of two,
+	    2048 or more) in every processing mode: lagToBin for maxFftSize / 2 bins, the work spectrum
+	    and the autocorrelation for the larger acN (4096), both transforms (2048 and 4096 points)
+	    planned, and the lag list for maxFftSize / 4 maxima once the block buffers are wanted.
+	    Does nothing when already prepared for that size. Set-up thread: allocates, and planning
+	    may lock; throws std::bad_alloc. */
+	void prepare (int32_t maxFftSize)
 	{
-		const int32_t newBinCount = fftSize / 2;
+		if (maxFftSize == preparedFftSize)
+			return;
+		const auto bins = static_cast<size_t> (maxFftSize / 2);
+		lagToBin.allocate (bins, true);
+		workSpectrum.allocate (static_cast<size_t> (kLargestAutocorrelation), true);
+		autocorrelation.allocate (static_cast<size_t> (kLargestAutocorrelation), true);
+		if constexpr (std::is_same_v<T, float>)
+			autocorrelationSingle.allocate (static_cast<size_t> (kLargestAutocorrelation / 2), true);
+		transforms[0].setup (kLargestAutocorrelation / 2);
+		transforms[1].setup (kLargestAutocorrelation);
+		lagCapacity = maxFftSize / 4;
+		preparedFftSize = maxFftSize;
+		// A lag list made for a smaller frame could not hold this frame's maxima.
+		if (blockBuffersWanted)
+			lagPeaks.allocate (static_cast<size_t> (lagCapacity), true);
+		// Nothing selected yet: the sizes below belong to the old memory.
+		autocorrelationSize = 0;
+		halfAutocorrelationSize = 0;
+		binCount = 0;
+	}
+
+	/** Derived sizes for an analysis of fftSize points (at most the prepared size) at sampleRate
+	    Hz; largeFft selects acN = 4096 (Stable, Maximum) instead of 2048. Selects the prepared
+	    transform by copying it and refills lagToBin. Keeps pitchPeriod: the shifter's configure
+	    ends with its reset. Runs on the audio thread when the DSP host applies a processing-mode
+	    change: allocates, plans and locks nothing. Without a prepare for this size it leaves the
+	    detector unselected (acN 0), which decides nothing. */
+	void select (T sampleRate, int32_t fftSize, bool largeFft) noexcept
+	{
+		if (preparedFftSize == 0 || fftSize > preparedFftSize || fftSize < kLargestAutocorrelation / 2)
+		{
+			autocorrelationSize = 0;
+			halfAutocorrelationSize = 0;
+			return;
+		}
 		analysisSize = fftSize;
+		binCount = fftSize / 2;
 		maxPeaks = fftSize / 4;
 
-		autocorrelationSize = largeFft ? 4096 : 2048;
+		// acN is at most the analysis size: 2048 points unless the frame has 4096 or more.
+		autocorrelationSize = (largeFft && fftSize >= kLargestAutocorrelation) ? kLargestAutocorrelation
+		                                                                         : kLargestAutocorrelation / 2;
 		halfAutocorrelationSize = autocorrelationSize / 2;
 		autocorrelationRate = sampleRate * T (autocorrelationSize) / T (fftSize);
 		// 16 lags (3000 Hz) at the 48 kHz family, 15 at the 44.1 kHz family.
@@ -66,42 +109,39 @@ public:
 		lowCutTriggerBin = static_cast<int32_t> (std::ceil (T (fftSize) / sampleRate * T (1500)));
 		lowCutBins = static_cast<int32_t> (std::ceil (T (fftSize) / sampleRate * T (100)));
 
-		if (lagToBin.empty () || newBinCount != binCount)
-		{
-			lagToBin.allocate (static_cast<size_t> (newBinCount), true);
-			binCount = newBinCount;
-		}
 		// Entry i: the analysis bin of the frequency whose period is i lags (entry 0 is never read).
 		for (int32_t i = 1; i < halfAutocorrelationSize; ++i)
 			lagToBin[static_cast<size_t> (i)] = autocorrelationSize / i;
 
-		const size_t n = static_cast<size_t> (autocorrelationSize);
-		if (workSpectrum.size () != n)
-			workSpectrum.allocate (n, true);
-		if (autocorrelation.size () != n)
-			autocorrelation.allocate (n, true);
-		if constexpr (std::is_same_v<T, float>)
-		{
-			if (autocorrelationSingle.size () != n / 2)
-				autocorrelationSingle.allocate (n / 2, true);
-		}
-		if (autocorrelationFft.size () != autocorrelationSize)
-			autocorrelationFft.setup (autocorrelationSize);
-
-		// A lag list made for a smaller frame could not hold this frame's maxima.
-		if (!lagPeaks.empty () && lagPeaks.size () != static_cast<size_t> (maxPeaks))
-			lagPeaks.allocate (static_cast<size_t> (maxPeaks), true);
+		// A copy shares the plans made by prepare: no planning, no lock.
+		const RealFft& transform = transforms[autocorrelationSize == kLargestAutocorrelation ? 1 : 0];
+		if (autocorrelationFft.size () != transform.size ())
+			autocorrelationFft = transform;
 	}
 
-	/** Makes lagPeaks (maxPeaks entries) when absent, as setMaxBlockSize makes the peak list. */
+	/** prepare for fftSize when it exceeds the prepared size, then select. Set-up thread (the
+	    harmonizer prepares at setSampleRate and only selects afterwards). */
+	void configure (T sampleRate, int32_t fftSize, bool largeFft)
+	{
+		if (fftSize > preparedFftSize)
+			prepare (fftSize);
+		select (sampleRate, fftSize, largeFft);
+	}
+
+	/** Makes lagPeaks for the prepared size when absent, as setMaxBlockSize makes the peak list. */
 	void makeBlockBuffers ()
 	{
-		if (lagPeaks.empty () && maxPeaks > 0)
-			lagPeaks.allocate (static_cast<size_t> (maxPeaks), true);
+		blockBuffersWanted = true;
+		if (lagPeaks.empty () && lagCapacity > 0)
+			lagPeaks.allocate (static_cast<size_t> (lagCapacity), true);
 	}
 
-	/** Frees lagPeaks (releaseBuffers); its length stays recorded. */
-	void releaseBuffers () { lagPeaks.release (); }
+	/** Frees lagPeaks (releaseBuffers); the next makeBlockBuffers makes it again. */
+	void releaseBuffers ()
+	{
+		blockBuffersWanted = false;
+		lagPeaks.release ();
+	}
 
 	/** No period known: pitchPeriod 0 and kVoiced cleared in the shifter's flags. */
 	void reset (int32_t& flags) noexcept
@@ -113,7 +153,7 @@ public:
 	/** W[k] = (power[k], 0) for the bins k <= acN/2 below binCount (the polar conversion's step 3). */
 	void loadPowerSpectrum (const double* power, int32_t bins) noexcept
 	{
-		if (workSpectrum.empty ())
+		if (halfAutocorrelationSize == 0)
 			return;
 		const int32_t last = bins - 1 < halfAutocorrelationSize ? bins - 1 : halfAutocorrelationSize;
 		Complex* w = workSpectrum.data ();
@@ -133,7 +173,7 @@ public:
 			fail (flags);
 			return;
 		}
-		if (workSpectrum.empty () || lagPeaks.empty ())
+		if (halfAutocorrelationSize == 0 || lagPeaks.empty ())
 			return; // not set up: nothing to decide
 
 		// The DC power would add a constant to every lag; bin N/2 has no power value when acN = N.
@@ -166,7 +206,7 @@ public:
 	void searchPeriod (const T* r, int32_t& flags, const int32_t* peakBins, int32_t peakCount,
 	                   const int32_t* binAboveFloor) noexcept
 	{
-		if (lagPeaks.empty ())
+		if (halfAutocorrelationSize == 0 || lagPeaks.empty ())
 			return;
 		const T r0 = r[0];
 		if (!(r0 > T (0)))
@@ -398,8 +438,8 @@ public:
 	int32_t lowCutTriggerBin = 0;        // analysis bin of 1500 Hz
 	int32_t lowCutBins = 0;              // analysis bins below about 100 Hz
 	int32_t analysisSize = 0;            // fftSize of the frame
-	int32_t binCount = 0;                // fftSize / 2: entries of lagToBin
-	int32_t maxPeaks = 0;                // fftSize / 4: entries of lagPeaks
+	int32_t binCount = 0;                // fftSize / 2: analysis bins (lagToBin holds at least these)
+	int32_t maxPeaks = 0;                // fftSize / 4 (lagPeaks holds at least these)
 
 	AlignedArray<int32_t> lagPeaks; // local maxima of r, as offsets from the zero crossing
 	AlignedArray<int32_t> lagToBin; // entry i = acN / i
@@ -408,7 +448,6 @@ public:
 	// Estimate, kept from hop to hop
 
 	int32_t pitchPeriod = 0;  // lags on the autocorrelation axis; 0 = none
-	double dcMagnitude = 0;   // bin-0 magnitude of the frame, saved by the peak search
 
 	AlignedArray<Complex> workSpectrum; // W: acN entries, 0 .. acN/2 used; overwritten by the transform
 	RealFft autocorrelationFft;         // acN points
@@ -422,6 +461,10 @@ private:
 
 	AlignedArray<double> autocorrelation;   // r: the transform's acN outputs
 	AlignedArray<float> autocorrelationSingle; // float instantiation: r[0 .. acN/2) in single precision
+	RealFft transforms[2];                   // 2048 and 4096 points, planned by prepare
+	int32_t preparedFftSize = 0;             // largest analysis size the memory was made for
+	int32_t lagCapacity = 0;                 // entries of lagPeaks: preparedFftSize / 4
+	bool blockBuffersWanted = false;         // between makeBlockBuffers and releaseBuffers
 
 	/** No usable frame: unlocked, and a transient frame also forgets the period. */
 	void fail (int32_t& flags) noexcept

@@ -127,6 +127,53 @@ TYPED_TEST (PitchDetectorTest, LagListIsMadeAndReleasedWithTheBlockBuffers)
 	EXPECT_EQ (flags, kVoiced);
 }
 
+TYPED_TEST (PitchDetectorTest, SelectPicksFromWhatPrepareMadeForTheLargestFrame)
+{
+	// Prepared once for 96 kHz Stable (N 8192): every smaller frame and both autocorrelation
+	// sizes are then selected without new memory; a larger frame leaves the detector unselected.
+	using T = TypeParam;
+	CPitchDetector<T> d;
+	d.prepare (8192);
+	d.makeBlockBuffers ();
+	const int32_t* lagToBin = d.lagToBin.data ();
+	const auto* work = d.workSpectrum.data ();
+	const int32_t* lags = d.lagPeaks.data ();
+	EXPECT_EQ (d.lagPeaks.size (), 2048u);
+	struct Case
+	{
+		double rate;
+		int32_t fftSize;
+		bool largeFft;
+		int32_t acN;
+	};
+	for (const Case& c : {Case{96000, 8192, true, 4096}, Case{96000, 4096, false, 2048}, Case{48000, 2048, false, 2048},
+	                      Case{48000, 4096, true, 4096}, Case{96000, 8192, true, 4096}})
+	{
+		SCOPED_TRACE (testing::Message () << c.rate << " Hz, N " << c.fftSize);
+		d.select (T (c.rate), c.fftSize, c.largeFft);
+		EXPECT_EQ (d.autocorrelationSize, c.acN);
+		EXPECT_EQ (d.autocorrelationFft.size (), c.acN);
+		EXPECT_EQ (d.analysisSize, c.fftSize);
+		EXPECT_EQ (d.autocorrelationRate, T (48000));
+		EXPECT_EQ (d.lagToBin[static_cast<size_t> (c.acN / 2 - 1)], 2);
+		EXPECT_EQ (d.lagToBin.data (), lagToBin);
+		EXPECT_EQ (d.workSpectrum.data (), work);
+		EXPECT_EQ (d.lagPeaks.data (), lags);
+	}
+	// The same size again keeps everything.
+	d.prepare (8192);
+	EXPECT_EQ (d.lagToBin.data (), lagToBin);
+
+	d.select (T (192000), 16384, true);
+	EXPECT_EQ (d.autocorrelationSize, 0);
+	int32_t flags = kVoiced;
+	d.pitchPeriod = 77;
+	auto r = TestFixture::bumps ({{109, 0.9}});
+	d.searchPeriod (r.data (), flags, nullptr, 0, this->noFloor.data ());
+	EXPECT_EQ (d.pitchPeriod, 77);
+	EXPECT_EQ (flags, kVoiced);
+}
+
 TYPED_TEST (PitchDetectorTest, ResetForgetsThePeriodAndTheLockOnly)
 {
 	this->detector.pitchPeriod = 109;

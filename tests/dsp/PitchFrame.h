@@ -126,7 +126,6 @@ template <typename T>
 void detectOnFrame (Tamso::CPitchDetector<T>& detector, int32_t& flags, const FrameAnalysis& a)
 {
 	detector.loadPowerSpectrum (a.power.data (), static_cast<int32_t> (a.power.size ()));
-	detector.dcMagnitude = a.dcMagnitude;
 	if (a.dcMagnitude > a.maxMagnitude)
 		flags |= Tamso::kDcDominant;
 	else
