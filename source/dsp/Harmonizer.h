@@ -4,11 +4,18 @@
 // pitch (relative to the key's tonic), read linearly, along an S-curve or stepped, and multiplied
 // by the user's sweep.
 //
-// Threads: construction on the set-up thread; buildScaleMap, setCustomShifts, updateHarmonyRatio
-// and the member writes of the DSP host run on the audio thread (parameter changes are applied at
-// the start of a block, the per-hop update inside the block process). None of them allocates,
-// locks or throws, and every loop has a fixed bound: values that come from a damaged state are
-// kept inside the tables here, not trusted.
+// The shifter's hop calls in here through the harmonizer base's hooks: the power spectrum of the
+// polar conversion goes to the detector's work spectrum, the detector runs after the transient
+// test, and updateHarmonyRatio then sets this hop's ratio, so the phase propagation and the grain
+// of the same hop already use it.
+//
+// Threads: construction on the set-up thread, and the detector's memory and transforms are made
+// there too (setSampleRate, setMaxBlockSize, releaseBuffers). buildScaleMap, setCustomShifts,
+// updateHarmonyRatio, the detection hooks and the member writes of the DSP host run on the audio
+// thread (parameter changes are applied at the start of a block, the per-hop work inside the
+// block process, a processing-mode change's configure at the silent point of the output fade).
+// None of them allocates, locks or throws, and every loop has a fixed bound: values that come
+// from a damaged state are kept inside the tables here, not trusted.
 
 #include "dsp/PitchDetector.h"
 #include "dsp/PitchShifter.h"
@@ -261,6 +268,39 @@ public:
 	int32_t customDescending[13] = {};      // 1 where the custom shift is negative; [12] = [0]
 	ScaleMap<T> scaleMap;
 	CPitchDetector<T> pitchDetector;        // the per-hop period estimate
+
+protected:
+	// The shifter's detection hooks.
+
+	/** setSampleRate: the detector's memory and both transforms for the largest mode at this
+	    rate (analysis frames of 4096 x the rate factor). */
+	void prepareDetection () override { pitchDetector.prepare (2 * Base::kBaseFftSize * this->rateFactor); }
+
+	/** configure: the detector's sizes for this frame, picked from what prepareDetection made. */
+	void configureDetection () override
+	{
+		const bool large = (this->flags & (kLargeFft | kHalfHop)) != 0;
+		pitchDetector.select (this->sampleRate, this->fftSize, large);
+	}
+
+	void makeDetectionBuffers (bool make) override
+	{
+		if (make)
+			pitchDetector.makeBlockBuffers ();
+		else
+			pitchDetector.releaseBuffers ();
+	}
+
+	void loadPowerSpectrum (const double* power, int32_t bins) override
+	{
+		pitchDetector.loadPowerSpectrum (power, bins);
+	}
+
+	void detectPitch () override
+	{
+		pitchDetector.detectPitch (this->flags, this->maxBin, this->peakBins.data (), this->peakCount,
+		                           this->binAboveFloor.data ());
+	}
 
 private:
 	/** Interval ratio of the table scale at pitch class j (12: the default entry). */

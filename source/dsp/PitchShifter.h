@@ -464,9 +464,14 @@ public:
 	// Per-hop steps (public so that tests can drive one hop's analysis)
 
 	/** Step 10: magnitudes and phases of every bin below binCount, taper below keptBins when
-	    shifting up. */
+	    shifting up. The harmonizer base goes through the power spectrum (toPolarWithPower). */
 	void toPolar ()
 	{
+		if constexpr (kHarmonizerBase)
+		{
+			toPolarWithPower ();
+			return;
+		}
 		dcValue = spectrum[0].real ();
 		const double* s = reinterpret_cast<const double*> (spectrum.data ());
 		double* mag = magnitudes.data ();
@@ -499,6 +504,50 @@ public:
 					mag[keptBins - j] *= static_cast<double> (static_cast<float> (j) / static_cast<float> (taper));
 			}
 		}
+	}
+
+	/** Step 10 of the harmonizer base: the power re^2 + im^2 of every bin, tapered below keptBins
+	    when shifting up (the taper scales the power, so those magnitudes get its square root), is
+	    handed to the detection (loadPowerSpectrum); the magnitudes are its square roots. Phases as
+	    in toPolar. The analysis spectrum is left as the forward transform made it. */
+	void toPolarWithPower ()
+	{
+		dcValue = spectrum[0].real ();
+		const double* s = reinterpret_cast<const double*> (spectrum.data ());
+		double* power = magnitudes.data (); // the power first, its roots in place afterwards
+		double* ph = phases.data ();
+		int32_t k = 0;
+		for (; k + 4 <= binCount; k += 4)
+		{
+			const __m256d a = _mm256_loadu_pd (s + 2 * k);
+			const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
+			const __m256d re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
+			const __m256d im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
+			_mm256_storeu_pd (power + k, _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im)));
+			_mm256_storeu_pd (ph + k, Sleef_atan2d4_u35 (im, re));
+		}
+		for (; k < binCount; ++k)
+		{
+			power[k] = std::fma (s[2 * k], s[2 * k], s[2 * k + 1] * s[2 * k + 1]);
+			ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
+		}
+		if (flags & kShiftingUp)
+		{
+			const int32_t taper = std::min (taperBins, keptBins);
+			for (int32_t j = 1; j < taper; ++j)
+			{
+				if constexpr (std::is_same_v<T, double>)
+					power[keptBins - j] *= static_cast<double> (j) / static_cast<double> (taper);
+				else
+					power[keptBins - j] *= static_cast<double> (static_cast<float> (j) / static_cast<float> (taper));
+			}
+		}
+		loadPowerSpectrum (power, binCount);
+		k = 0;
+		for (; k + 4 <= binCount; k += 4)
+			_mm256_storeu_pd (power + k, _mm256_sqrt_pd (_mm256_loadu_pd (power + k)));
+		for (; k < binCount; ++k)
+			power[k] = std::sqrt (power[k]);
 	}
 
 	/** Step 11: the largest magnitude and the peaks with their regions. */
@@ -829,6 +878,10 @@ protected:
 
 	/** setMaxBlockSize (make = true) and releaseBuffers (false): the detection's block arrays. */
 	virtual void makeDetectionBuffers (bool make) {}
+
+	/** Once per hop inside the polar conversion: power[0 .. bins) is the frame's (tapered) power
+	    spectrum, about to become the magnitudes. Audio thread. */
+	virtual void loadPowerSpectrum (const double* power, int32_t bins) {}
 
 	/** Once per hop after the transient test, before updateHarmonyRatio and the phase
 	    propagation: spectrum, magnitudes (tapered), maxBin, the peak lists, dcMagnitude and the

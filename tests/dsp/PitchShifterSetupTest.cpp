@@ -656,6 +656,7 @@ struct HookProbe : HarmonizerBase<T>
 		fftSizeSeen = this->fftSize;
 	}
 	void makeDetectionBuffers (bool make) override { calls.push_back (make ? "make" : "release"); }
+	void loadPowerSpectrum (const double*, int32_t bins) override { calls.push_back ("power " + std::to_string (bins)); }
 	void detectPitch () override { calls.push_back ("detect"); }
 	void updateHarmonyRatio () override { calls.push_back ("ratio"); }
 };
@@ -677,7 +678,7 @@ TYPED_TEST (ShifterSetup, HarmonizerBaseCallsItsExtensionPointsInOrder)
 	s.settled = false;
 	std::vector<T> x = noise<T> (128, 4);
 	s.process (x.data (), 128, false); // exactly one hop in Stable
-	EXPECT_EQ (s.calls, (std::vector<std::string> {"make", "detect", "ratio"}));
+	EXPECT_EQ (s.calls, (std::vector<std::string> {"make", "power 2048", "detect", "ratio"}));
 	s.calls.clear ();
 	s.releaseBuffers ();
 	EXPECT_EQ (s.calls, (std::vector<std::string> {"release"}));
