@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <random>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -607,4 +611,154 @@ TYPED_TEST (HarmonizerTest, HostKeepsDamagedValuesInsideTheTables)
 		EXPECT_GE (h.pitchRatio, T (0.0625));
 		EXPECT_LE (h.pitchRatio, T (16));
 	}
+}
+
+//----------------------------------------------------------------------------------------------
+// Inside the shifter: the detector's set-up, the power spectrum and the per-hop order
+
+TYPED_TEST (HarmonizerTest, DetectorFollowsTheShiftersRateAndMode)
+{
+	using T = TypeParam;
+	struct Case
+	{
+		int32_t rate;
+		T acRate;
+		int32_t minLag;
+	};
+	const Case cases[] = {{48000, 48000, 16}, {44100, 44100, 15}, {96000, 48000, 16}, {176400, 44100, 15},
+	                      {768000, 48000, 16}};
+	for (const Case& c : cases)
+	{
+		Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+		h.setSampleRate (static_cast<T> (c.rate));
+		h.setMaxBlockSize (256);
+		// Responsive, Stable, Maximum, Responsive: each configure as the DSP host runs it.
+		for (int32_t mode : {0, 1, 2, 0})
+		{
+			SCOPED_TRACE (testing::Message () << c.rate << " Hz, mode " << mode);
+			h.flags &= ~(Tamso::kLargeFft | Tamso::kHalfHop);
+			if (mode == 1)
+				h.flags |= Tamso::kLargeFft;
+			else if (mode == 2)
+				h.flags |= Tamso::kLargeFft | Tamso::kHalfHop;
+			h.flags |= Tamso::kReconfigure;
+			h.configure ();
+			const auto& d = h.pitchDetector;
+			const int32_t acN = mode == 0 ? 2048 : 4096;
+			EXPECT_EQ (d.autocorrelationSize, acN);
+			EXPECT_EQ (d.autocorrelationFft.size (), acN);
+			EXPECT_EQ (d.analysisSize, h.fftSize);
+			EXPECT_EQ (h.autocorrelationRate, c.acRate);
+			EXPECT_EQ (d.autocorrelationRate, c.acRate);
+			EXPECT_EQ (d.minLag, c.minLag);
+			EXPECT_EQ (d.doubleLagLimit, mode == 0 ? 486 : 972);
+			EXPECT_GE (d.lagToBin.size (), static_cast<size_t> (h.binCount));
+			EXPECT_GE (d.lagPeaks.size (), static_cast<size_t> (h.maxPeaks));
+			EXPECT_GE (d.workSpectrum.size (), static_cast<size_t> (acN));
+			EXPECT_EQ (d.lagToBin[109], acN / 109);
+		}
+		h.releaseBuffers ();
+		EXPECT_TRUE (h.pitchDetector.lagPeaks.empty ());
+		h.setMaxBlockSize (512);
+		EXPECT_FALSE (h.pitchDetector.lagPeaks.empty ());
+	}
+}
+
+TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreItsRoots)
+{
+	// Shifting up by 1.5, the bins just below the kept band are tapered: the power by j / taper,
+	// so the magnitude by its square root. The work spectrum takes the bins up to acN / 2 below
+	// binCount; the analysis spectrum stays as the transform left it.
+	using T = TypeParam;
+	struct Case
+	{
+		int32_t rate, mode, acHalfLoaded;
+	};
+	const Case cases[] = {{48000, 0, 1024}, {48000, 1, 2047}, {96000, 0, 1024}, {96000, 2, 2048}};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (testing::Message () << c.rate << " Hz, mode " << c.mode);
+		Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+		h.flags |= c.mode == 1 ? Tamso::kLargeFft : c.mode == 2 ? (Tamso::kLargeFft | Tamso::kHalfHop) : 0;
+		h.setSampleRate (static_cast<T> (c.rate));
+		h.setMaxBlockSize (256);
+		h.pitchRatio = T (1.5);
+		h.updatePitchRatio ();
+		ASSERT_NE (h.flags & Tamso::kShiftingUp, 0);
+		const int32_t kept = h.keptBins;
+		const int32_t taper = std::min (h.taperBins, kept);
+		ASSERT_GT (taper, 1);
+
+		std::mt19937 rng (31);
+		std::uniform_real_distribution<double> dist (-3.0, 3.0);
+		for (int32_t k = 0; k < h.fftSize; ++k)
+			h.spectrum[k] = {dist (rng), k == 0 || k == h.binCount ? 0.0 : dist (rng)};
+		std::vector<std::complex<double>> analysed (h.spectrum.data (), h.spectrum.data () + h.fftSize);
+		auto& w = h.pitchDetector.workSpectrum;
+		for (size_t k = 0; k < w.size (); ++k)
+			w[k] = {-7.0, -7.0}; // marks what is not loaded
+		h.toPolar ();
+
+		for (int32_t k = 0; k < h.binCount; ++k)
+		{
+			const std::complex<double> z = analysed[static_cast<size_t> (k)];
+			double power = std::fma (z.real (), z.real (), z.imag () * z.imag ());
+			const int32_t j = kept - k;
+			if (j >= 1 && j < taper)
+				power *= std::is_same_v<T, double> ? double (j) / double (taper)
+				                                   : double (static_cast<float> (j) / static_cast<float> (taper));
+			ASSERT_EQ (h.magnitudes[k], std::sqrt (power)) << k;
+			ASSERT_NEAR (h.phases[k], std::atan2 (z.imag (), z.real ()), 1e-14) << k;
+			if (k <= c.acHalfLoaded)
+			{
+				ASSERT_EQ (w[static_cast<size_t> (k)], std::complex<double> (power, 0.0)) << k;
+			}
+		}
+		for (size_t k = static_cast<size_t> (c.acHalfLoaded) + 1; k < w.size (); ++k)
+			ASSERT_EQ (w[k], std::complex<double> (-7.0, -7.0)) << k;
+		for (int32_t k = 0; k < h.fftSize; ++k)
+			ASSERT_EQ (h.spectrum[k], analysed[static_cast<size_t> (k)]) << k;
+		EXPECT_EQ (h.dcValue, analysed[0].real ());
+	}
+}
+
+TYPED_TEST (HarmonizerTest, EveryHopShiftsByTheRatioOfItsOwnPeriod)
+{
+	// A sine that steps from 440.37 Hz (lag 109) to 352.94 Hz (lag 136) under "Natural Minor
+	// +3rd" in A, hop by hop: after every hop the shifter's ratio and grain geometry are those of
+	// the period that hop detected (the default harmony before the first).
+	using T = TypeParam;
+	Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+	h.direction = 0;
+	h.buildScaleMap ();
+	h.trackMode = Tamso::kTrackLinear;
+	h.setSampleRate (48000);
+	h.rateOverKey = h.autocorrelationRate / h.keyReference;
+	h.setMaxBlockSize (64);
+	h.flags |= Tamso::kShifterEnabled;
+	h.settled = false;
+	std::vector<T> x (96 * 64);
+	double phase = 0;
+	for (size_t i = 0; i < x.size (); ++i)
+	{
+		x[i] = static_cast<T> (0.5 * std::sin (phase));
+		phase += 2.0 * M_PI * (i < 40 * 64 ? 48000.0 / 109 : 48000.0 / 136) / 48000.0;
+	}
+	std::vector<int32_t> periods;
+	for (size_t i = 0; i < x.size (); i += 64)
+	{
+		h.process (x.data () + i, 64, false); // one hop per block
+		const int32_t period = h.pitchDetector.pitchPeriod;
+		periods.push_back (period);
+		const T expected = period == 0 ? h.defaultHarmonyRatio
+		                               : h.scaleMap.lookup (Tamso::foldIntoOctave (h.rateOverKey / T (period)), h.trackMode);
+		ASSERT_EQ (h.pitchRatio, expected) << "hop " << i / 64;
+		const int32_t d = h.pitchRatio <= T (1) ? 256 : static_cast<int32_t> (std::fma (T (256), h.pitchRatio, T (0.5)));
+		ASSERT_EQ (h.grainLength, d) << "hop " << i / 64;
+		ASSERT_EQ (h.outputGrainLength, static_cast<int32_t> (std::round (T (d) / h.pitchRatio))) << "hop " << i / 64;
+		ASSERT_EQ (h.accumulatorUsed, h.hopSize + h.outputGrainLength);
+	}
+	// Both notes were found (a whole lag, or its neighbour where the window pulls the peak).
+	EXPECT_NEAR (periods[39], 109, 1);
+	EXPECT_NEAR (periods.back (), 136, 1);
 }
