@@ -1,47 +1,44 @@
-// Harmony map: the output pitch table and the per-hop cost of the ratio update.
+// Harmony: the output pitch table, the harmonizer's realtime factor and the per-hop cost of the
+// ratio update.
 //
-//   harmony_bench --table      for inputs at whole lags around A4 (48 kHz, key A, no sweep), the
-//                              output frequency of every harmony scale in each tracking mode: the
-//                              ratio the map asks for, and the pitch the shifter will play once its
-//                              grain geometry has rounded the ratio (Responsive: d = 256 below 1,
-//                              round(256 r) above; m = round(d / r)). The column the shifter
-//                              measures joins these when the harmonizer runs through it.
-//   harmony_bench [benchmark flags]   cost of updateHarmonyRatio per hop
+//   harmony_bench --table [--csv]   for sine inputs at whole lags (48 kHz, key A, Control Start "0",
+//                                   Control 0), one per pitch class of the octave above A4, the
+//                                   output frequency of every harmony scale in each tracking mode:
+//                                   the pitch the map asks for, the pitch the shifter's grain
+//                                   geometry can play (Responsive: d = 256 below 1, round(256 r)
+//                                   above; m = round(d / r)), and the pitch measured at the
+//                                   harmonizer's output, with its error against the played one
+//   harmony_bench [benchmark flags] the harmonizer per processing mode (float and double, blocks of
+//                                   512, a sung note with vibrato) against the Zavoz Odurez
+//                                   at the same ratio, with the "realtime" counter (audio seconds
+//                                   per CPU second); and updateHarmonyRatio per hop
 //
 // The custom-scale rows use the custom values of the factory presets "Arabic Scale -3rd" and
 // "Flat Pitch".
 
+#include "../tests/dsp/HarmonizerTestUtil.h"
 #include "dsp/Harmonizer.h"
 #include "plugin/ValueLists.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
-using Harmonizer = Tamso::CHarmonizer<double, 11, 5, 8, 1, 0, 0, 32, 3>;
+template <typename T>
+using Harmonizer = Tamso::CHarmonizer<T, 11, 5, 8, 1, 0, 0, 32, 3>;
+template <typename T>
+using Zavoz = Tamso::CPitchShifter<T, 1, 11, 5, 8, 1, 0, 0, 2, 0, 4, 32, 3>;
 
 constexpr double kRate = 48000.0;
 const char* const kPitchNames[12] = {"A", "A#", "B", "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#"};
 const char* const kModeNames[3] = {"Linear", "Curve", "Stepped"};
-
-/** The pitch ratio the Responsive shifter plays for a requested ratio r (grain d, output m). */
-double playedRatio (double r)
-{
-	const int32_t minGrain = 256;
-	int32_t d;
-	if (r <= 1.0)
-		d = minGrain;
-	else if (r >= 8.0)
-		d = 2048;
-	else
-		d = static_cast<int32_t> (std::fma (256.0, r, 0.5));
-	const double m = std::round (d / r);
-	return d / m;
-}
+const char* const kProcessModes[3] = {"Responsive", "Stable", "Maximum"};
 
 struct ScaleRow
 {
@@ -57,9 +54,11 @@ const ScaleRow kScales[] = {
 	{"Rel. Major Triad +", 9, -1}, {"Custom: Arabic -3rd", 10, 6}, {"Custom: Flat Pitch", 10, 7},
 };
 
-void configure (Harmonizer& h, const ScaleRow& s)
+/** Sets direction, scale type and custom shifts as the DSP host does for a scale row. */
+template <typename T>
+void applyScale (Harmonizer<T>& h, const ScaleRow& s)
 {
-	const int32_t v = static_cast<int32_t> (s.scaleValue);
+	const auto v = static_cast<int32_t> (s.scaleValue);
 	if (v <= 4)
 	{
 		h.direction = 1;
@@ -83,42 +82,177 @@ void configure (Harmonizer& h, const ScaleRow& s)
 	h.buildScaleMap ();
 }
 
-void printTable ()
+/** A harmonizer as the DSP host leaves it: 48 kHz, the processing mode's bits, key A, no sweep,
+    enabled, wet only. */
+template <typename T>
+void prepare (Harmonizer<T>& h, int32_t processMode, int32_t block)
 {
-	Harmonizer h (600, 0.1, 25, 0.5, 1);
-	h.keyReference = 440; // key A
-	h.rateOverKey = kRate / h.keyReference;
-	h.sweepRatio = 1;      // Control Start "0", Control 0
+	if (processMode == 1)
+		h.flags |= Tamso::kLargeFft;
+	else if (processMode == 2)
+		h.flags |= Tamso::kLargeFft | Tamso::kHalfHop;
+	h.setSampleRate (T (kRate));
+	h.keyReference = T (440);
+	h.rateOverKey = h.autocorrelationRate / h.keyReference;
+	h.sweepRatio = T (1);
+	h.setMaxBlockSize (static_cast<uint64_t> (block));
+	h.flags |= Tamso::kShifterEnabled;
+	h.mixRamp.jumpTo (T (1));
+	h.settled = false;
+}
 
+/** The input frequency, the measured output frequency and the detected period of one run: a
+    sine at a whole lag through the harmonizer for 0.6 s, measured over its last 16384 samples. */
+struct Measured
+{
+	double output;
+	int32_t period;
+};
+
+Measured measure (const ScaleRow& s, int32_t trackMode, int32_t lag)
+{
+	Harmonizer<double> h (600, 0.1, 25, 0.5, 1);
+	prepare (h, 0, 512);
+	applyScale (h, s);
+	h.trackMode = trackMode;
+	const double f = kRate / lag;
+	std::vector<double> x (28672);
+	for (size_t i = 0; i < x.size (); ++i)
+		x[i] = 0.4 * std::sin (2.0 * M_PI * f * double (i) / kRate);
+	for (size_t i = 0; i < x.size (); i += 512)
+		h.process (x.data () + i, 512, false);
+	const auto peak = HarmonizerTest::strongestIn (x, x.size () - 16384, 16384, 0.0, kRate / 2);
+	return {peak.frequency, h.pitchDetector.pitchPeriod};
+}
+
+void printTable (bool csv)
+{
+	// Pitch classes of the octave above A4 at the whole lag nearest to each.
+	int32_t lags[12];
+	for (int32_t j = 0; j < 12; ++j)
+		lags[j] = static_cast<int32_t> (std::lround (kRate / (440.0 * std::exp2 (j / 12.0))));
+
+	if (csv)
+		std::printf ("scale,track,pitch,lag,input_hz,detected_lag,asked_hz,played_hz,measured_hz,error_cents\n");
+	double worst = 0;
+	int32_t wrongPeriods = 0, runs = 0;
 	for (const ScaleRow& s : kScales)
 	{
-		configure (h, s);
-		std::printf ("\n%s\n  input            ", s.name);
-		for (const char* m : kModeNames)
-			std::printf ("  %-7s asked / played", m);
-		std::printf ("\n");
+		if (!csv)
+		{
+			std::printf ("\n%s\n  input            ", s.name);
+			for (const char* m : kModeNames)
+				std::printf ("  %-7s  asked / played / measured", m);
+			std::printf ("\n");
+		}
 		for (int32_t j = 0; j < 12; ++j)
 		{
-			// The whole lag nearest to pitch class j of the octave above A4.
-			const int32_t lag = static_cast<int32_t> (std::lround (kRate / (440.0 * std::exp2 (j / 12.0))));
+			const int32_t lag = lags[j];
 			const double input = kRate / lag;
-			std::printf ("  %-2s lag %3d %7.2f", kPitchNames[j], lag, input);
+			if (!csv)
+				std::printf ("  %-2s lag %3d %7.2f", kPitchNames[j], lag, input);
 			for (int32_t mode = 0; mode < 3; ++mode)
 			{
+				// The map's ratio at the detected pitch, from the code under test.
+				Harmonizer<double> h (600, 0.1, 25, 0.5, 1);
+				h.rateOverKey = kRate / 440.0;
+				applyScale (h, s);
 				h.trackMode = mode;
 				h.pitchDetector.pitchPeriod = lag;
 				h.updateHarmonyRatio ();
 				const double asked = input * h.pitchRatio;
-				std::printf ("  %7.2f / %7.2f Hz", asked, input * playedRatio (h.pitchRatio));
+				const double played = input * HarmonizerTest::playedRatio (h.pitchRatio, 0);
+				const Measured m = measure (s, mode, lag);
+				const double error = HarmonizerTest::cents (m.output / played);
+				worst = std::max (worst, std::fabs (error));
+				wrongPeriods += m.period != lag;
+				++runs;
+				if (csv)
+					std::printf ("%s,%s,%s,%d,%.4f,%d,%.4f,%.4f,%.4f,%.3f\n", s.name, kModeNames[mode], kPitchNames[j], lag,
+					             input, m.period, asked, played, m.output, error);
+				else
+					std::printf ("  %7.2f / %7.2f / %7.2f%s", asked, played, m.output, m.period != lag ? "*" : " ");
 			}
-			std::printf ("\n");
+			if (!csv)
+				std::printf ("\n");
 		}
 	}
+	if (!csv)
+		std::printf ("\n%d runs; largest |measured - played| %.3f cents; %d runs detected another lag (*)\n", runs,
+		             worst, wrongPeriods);
 }
+
+//----------------------------------------------------------------------------------------------
+// Realtime factor
+
+constexpr int32_t kBlock = 512;
+
+/** One second of a sung G3 with vibrato (1 semitone, 5.5 Hz), processed over and over. */
+template <typename T>
+const std::vector<T>& sungNote ()
+{
+	static const std::vector<T> note = HarmonizerTest::movingVoice<T> (196.0, 1.0, 5.5, 0.0, static_cast<size_t> (kRate));
+	return note;
+}
+
+template <typename Shifter, typename T>
+void runBlocks (benchmark::State& state, Shifter& s)
+{
+	const std::vector<T>& source = sungNote<T> ();
+	std::vector<T> block (kBlock);
+	size_t at = 0;
+	for (auto _ : state)
+	{
+		std::copy (source.begin () + static_cast<std::ptrdiff_t> (at),
+		           source.begin () + static_cast<std::ptrdiff_t> (at + kBlock), block.begin ());
+		s.process (block.data (), kBlock, false);
+		benchmark::DoNotOptimize (block.data ());
+		at = (at + kBlock) % (source.size () - kBlock);
+	}
+	state.SetLabel (kProcessModes[state.range (0)]);
+	state.counters["realtime"] =
+	    benchmark::Counter (kBlock / kRate * static_cast<double> (state.iterations ()), benchmark::Counter::kIsRate);
+}
+
+/** The harmonizer, "Natural Minor -3rd" in A with Linear tracking. */
+template <typename T>
+void BM_Harmonizer (benchmark::State& state)
+{
+	Harmonizer<T> h (600, T (0.1), 25, 0.5, 1);
+	prepare (h, static_cast<int32_t> (state.range (0)), kBlock);
+	h.trackMode = Tamso::kTrackLinear;
+	runBlocks<Harmonizer<T>, T> (state, h);
+}
+
+/** Baseline: the Zavoz Odurez at a fixed third below (no detection, no ratio per hop). */
+template <typename T>
+void BM_ZavozThirdBelow (benchmark::State& state)
+{
+	Zavoz<T> s (600, T (0.1), 25, 0.5, 1);
+	const auto mode = state.range (0);
+	if (mode == 1)
+		s.flags |= Tamso::kLargeFft;
+	else if (mode == 2)
+		s.flags |= Tamso::kLargeFft | Tamso::kHalfHop;
+	s.pitchRatio = static_cast<T> (std::exp2 (-4.0 / 12.0));
+	s.setSampleRate (T (kRate));
+	s.setMaxBlockSize (kBlock);
+	s.flags |= Tamso::kShifterEnabled;
+	s.mixRamp.jumpTo (T (1));
+	runBlocks<Zavoz<T>, T> (state, s);
+}
+
+BENCHMARK_TEMPLATE (BM_Harmonizer, float)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK_TEMPLATE (BM_ZavozThirdBelow, float)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK_TEMPLATE (BM_Harmonizer, double)->Arg (0)->Arg (1)->Arg (2);
+BENCHMARK_TEMPLATE (BM_ZavozThirdBelow, double)->Arg (0)->Arg (1)->Arg (2);
+
+//----------------------------------------------------------------------------------------------
+// Ratio update per hop
 
 void BM_UpdateHarmonyRatio (benchmark::State& state)
 {
-	Harmonizer h (600, 0.1, 25, 0.5, 1);
+	Harmonizer<double> h (600, 0.1, 25, 0.5, 1);
 	h.rateOverKey = kRate / 440.0;
 	h.trackMode = static_cast<int32_t> (state.range (0));
 	int32_t lag = 16;
@@ -137,12 +271,20 @@ BENCHMARK (BM_UpdateHarmonyRatio)->Arg (0)->Arg (1)->Arg (2);
 
 int main (int argc, char** argv)
 {
+	bool table = false;
+	bool csv = false;
 	for (int i = 1; i < argc; ++i)
+	{
 		if (std::strcmp (argv[i], "--table") == 0)
-		{
-			printTable ();
-			return 0;
-		}
+			table = true;
+		else if (std::strcmp (argv[i], "--csv") == 0)
+			csv = true;
+	}
+	if (table)
+	{
+		printTable (csv);
+		return 0;
+	}
 	benchmark::Initialize (&argc, argv);
 	benchmark::RunSpecifiedBenchmarks ();
 	benchmark::Shutdown ();

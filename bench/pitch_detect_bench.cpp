@@ -2,15 +2,20 @@
 //
 //   pitch_detect_bench --quality [--csv]   detected period against the true one on generated
 //                                          sine, sawtooth and voice-like tones across the
-//                                          detection range, per processing mode
+//                                          detection range, per processing mode, hop by hop
+//                                          through the harmonizer itself (its window, transform,
+//                                          power spectrum and peak search feed the detector)
+//   ... --quality --standalone [--csv]     the same on frames analysed by the test-side stand-in
+//                                          for the hop (tests/dsp/PitchFrame.h): the detector
+//                                          alone
 //   pitch_detect_bench [benchmark flags]   cost of one detectPitch per hop, with its realtime
 //                                          factor (hop duration / time per hop)
 //
-// The frames are analysed by the test-side stand-in for the hop (tests/dsp/PitchFrame.h) at
-// 48 kHz, so the table shows the detector alone; the harmonizer's own figures (output frequency
-// per scale and tracking mode, the harmonizer's realtime factor) come with the shifter.
+// All at 48 kHz. The harmonizer's output frequencies per scale and tracking mode and its
+// realtime factor are in harmony_bench.
 
 #include "../tests/dsp/PitchFrame.h"
+#include "dsp/Harmonizer.h"
 #include "dsp/PitchDetector.h"
 
 #include <benchmark/benchmark.h>
@@ -132,8 +137,60 @@ Tally runTone (const Mode& mode, Signal s, double f, int32_t hops)
 	return t;
 }
 
+/** The same tone hop by hop through the harmonizer ("Natural Minor -3rd" in A, so the ratio stays
+    below 1 and the analysis window keeps the shortest grain, as in the stand-in): blocks of one
+    hop, each completing exactly one; the hops while the first frame fills with the tone are not
+    counted. */
 template <typename T>
-void qualityTable (bool csv, const char* typeName)
+Tally runToneThroughHarmonizer (const Mode& mode, Signal s, double f, int32_t hops)
+{
+	using Harmonizer = Tamso::CHarmonizer<T, 11, 5, 8, 1, 0, 0, 32, 3>;
+	Harmonizer h (600, T (0.1), 25, 0.5, 1);
+	if (mode.largeFft)
+		h.flags |= Tamso::kLargeFft;
+	if (mode.hop * 32 != mode.fftSize)
+		h.flags |= Tamso::kHalfHop;
+	h.setSampleRate (T (kRate));
+	h.rateOverKey = h.autocorrelationRate / h.keyReference;
+	h.setMaxBlockSize (static_cast<uint64_t> (mode.hop));
+	h.flags |= Tamso::kShifterEnabled;
+	h.mixRamp.jumpTo (T (1));
+	h.settled = false;
+
+	const int32_t filling = mode.fftSize / mode.hop + 4; // a frame of tone, and the lock settles
+	const std::vector<double> source = makeSignal (s, f, (filling + hops) * mode.hop);
+	std::vector<T> x (source.begin (), source.end ());
+	const double truePeriod = double (h.autocorrelationRate) / f;
+	Tally t;
+	for (int32_t b = 0; b < filling + hops; ++b)
+	{
+		h.process (x.data () + b * mode.hop, mode.hop, false);
+		if (b < filling)
+			continue;
+		++t.hops;
+		const int32_t p = h.pitchDetector.pitchPeriod;
+		if (p == 0)
+		{
+			++t.none;
+			continue;
+		}
+		const double octaves = std::log2 (truePeriod / p);
+		const double k = std::round (octaves);
+		if (std::fabs (octaves - k) >= 50.0 / 1200.0)
+			++t.other;
+		else if (k != 0)
+			++t.octave;
+		else
+		{
+			++t.correct;
+			t.centsSum += std::fabs (1200.0 * octaves);
+		}
+	}
+	return t;
+}
+
+template <typename T>
+void qualityTable (bool csv, const char* typeName, bool standalone)
 {
 	// Semitone steps from 50 Hz to 2900 Hz (the lag axis ends at 3000 Hz; Responsive's longest
 	// lag is 1023, about 47 Hz).
@@ -148,9 +205,10 @@ void qualityTable (bool csv, const char* typeName)
 
 	for (const Mode& mode : kModes)
 	{
+		const char* analysis = standalone ? "stand-in frames" : "through the harmonizer";
 		if (!csv)
-			std::printf ("\n%s, %s (N %d, acN %d, hop %d): %% of steady hops\n", typeName, mode.name, mode.fftSize,
-			             mode.largeFft ? 4096 : 2048, mode.hop);
+			std::printf ("\n%s, %s (N %d, acN %d, hop %d), %s: %% of steady hops\n", typeName, mode.name, mode.fftSize,
+			             mode.largeFft ? 4096 : 2048, mode.hop, analysis);
 		for (Signal s : {kSine, kSawtooth, kVoice})
 		{
 			if (!csv)
@@ -161,13 +219,14 @@ void qualityTable (bool csv, const char* typeName)
 				Tally t;
 				for (double f : frequencies)
 					if (f >= band.lo && f < band.hi)
-						t.add (runTone<T> (mode, s, f, 24));
+						t.add (standalone ? runTone<T> (mode, s, f, 24) : runToneThroughHarmonizer<T> (mode, s, f, 24));
 				total.add (t);
 				const double hops = t.hops > 0 ? t.hops : 1;
 				const double cents = t.correct > 0 ? t.centsSum / t.correct : 0;
 				if (csv)
-					std::printf ("%s,%s,%s,%g,%g,%d,%d,%d,%d,%d,%.2f\n", typeName, mode.name, kSignalNames[s], band.lo,
-					             band.hi, t.hops, t.correct, t.octave, t.other, t.none, cents);
+					std::printf ("%s,%s,%s,%s,%g,%g,%d,%d,%d,%d,%d,%.2f\n", standalone ? "standalone" : "harmonizer",
+					             typeName, mode.name, kSignalNames[s], band.lo, band.hi, t.hops, t.correct, t.octave, t.other,
+					             t.none, cents);
 				else
 					std::printf ("            %4.0f-%-4.0f   %6.1f  %6.1f  %6.1f  %6.1f  %6.2f\n", band.lo, band.hi,
 					             100.0 * t.correct / hops, 100.0 * t.octave / hops, 100.0 * t.other / hops,
@@ -238,19 +297,22 @@ int main (int argc, char** argv)
 {
 	bool quality = false;
 	bool csv = false;
+	bool standalone = false;
 	for (int i = 1; i < argc; ++i)
 	{
 		if (std::strcmp (argv[i], "--quality") == 0)
 			quality = true;
 		else if (std::strcmp (argv[i], "--csv") == 0)
 			csv = true;
+		else if (std::strcmp (argv[i], "--standalone") == 0)
+			standalone = true;
 	}
 	if (quality)
 	{
 		if (csv)
-			std::printf ("type,mode,signal,band_lo,band_hi,hops,correct,octave,other,none,mean_cents\n");
-		qualityTable<double> (csv, "double");
-		qualityTable<float> (csv, "float");
+			std::printf ("analysis,type,mode,signal,band_lo,band_hi,hops,correct,octave,other,none,mean_cents\n");
+		qualityTable<double> (csv, "double", standalone);
+		qualityTable<float> (csv, "float", standalone);
 		return 0;
 	}
 	benchmark::Initialize (&argc, argv);
