@@ -664,6 +664,31 @@ TYPED_TEST (HarmonizerTest, DetectorFollowsTheShiftersRateAndMode)
 	}
 }
 
+TYPED_TEST (HarmonizerTest, DetectorMemoryFollowsTheRateWhateverTheOrderOfSetUp)
+{
+	// The block size may come before the first rate; a higher rate makes larger memory; release
+	// and a new block size make the lag list again.
+	using T = TypeParam;
+	Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+	h.setMaxBlockSize (128);
+	EXPECT_TRUE (h.pitchDetector.lagPeaks.empty ());
+	h.setSampleRate (48000);
+	EXPECT_EQ (h.pitchDetector.lagPeaks.size (), 1024u); // N / 4 of Stable
+	EXPECT_EQ (h.pitchDetector.lagToBin.size (), 2048u);
+	h.setSampleRate (96000);
+	EXPECT_EQ (h.pitchDetector.lagPeaks.size (), 2048u);
+	EXPECT_EQ (h.pitchDetector.lagToBin.size (), 4096u);
+	EXPECT_EQ (h.pitchDetector.analysisSize, 4096);
+	EXPECT_EQ (h.pitchDetector.autocorrelationSize, 2048);
+	h.releaseBuffers ();
+	EXPECT_TRUE (h.pitchDetector.lagPeaks.empty ());
+	h.setSampleRate (44100); // while released: made with the next block size
+	EXPECT_TRUE (h.pitchDetector.lagPeaks.empty ());
+	h.setMaxBlockSize (64);
+	EXPECT_EQ (h.pitchDetector.lagPeaks.size (), 1024u);
+	EXPECT_EQ (h.pitchDetector.autocorrelationRate, T (44100));
+}
+
 TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreItsRoots)
 {
 	// Shifting up by 1.5, the bins just below the kept band are tapered: the power by j / taper,
