@@ -245,6 +245,7 @@ public:
 	{
 		Base::reset ();
 		pitchDetector.reset (this->flags);
+		hopsSinceTransient = 0;
 	}
 
 	/** r clamped to the shifter's range [0.0625, 16]; a ratio that is not a number gives 1. */
@@ -268,6 +269,15 @@ public:
 	int32_t customDescending[13] = {};      // 1 where the custom shift is negative; [12] = [0]
 	ScaleMap<T> scaleMap;
 	CPitchDetector<T> pitchDetector;        // the per-hop period estimate
+
+	/** Whether the period lock (kVoiced) waits until a whole frame has passed since the last
+	    transient frame. false (the default): the detector locks whenever its rule confirms a
+	    period. While a note fills the frame after its onset, the few periods in it make the
+	    strongest harmonic's period look like the note's; locked there, the detector keeps that
+	    harmonic for as long as the note is held (a voice below about 235 Hz in Responsive mode,
+	    whose strongest harmonic is its first formant near 700 Hz). true keeps those first hops
+	    unlocked. Kept for comparison measurements. */
+	bool lockOnFullFrames = false;
 
 protected:
 	// The shifter's detection hooks.
@@ -300,9 +310,21 @@ protected:
 	{
 		pitchDetector.detectPitch (this->flags, this->maxBin, this->peakBins.data (), this->peakCount,
 		                           this->binAboveFloor.data ());
+		if (!lockOnFullFrames)
+			return;
+		const int32_t hopsPerFrame = this->fftSize / this->hopSize;
+		if (this->flags & kTransientFrame)
+			hopsSinceTransient = 0;
+		if (hopsSinceTransient < hopsPerFrame)
+		{
+			this->flags &= ~kVoiced;
+			++hopsSinceTransient;
+		}
 	}
 
 private:
+	int32_t hopsSinceTransient = 0; // hops since the last transient frame, up to a frame's worth
+
 	/** Interval ratio of the table scale at pitch class j (12: the default entry). */
 	T scaleRatio (int32_t j) const noexcept
 	{

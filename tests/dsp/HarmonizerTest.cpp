@@ -1,3 +1,5 @@
+#include "PitchFrame.h"
+
 #include "dsp/DSP.h"
 #include "dsp/Harmonizer.h"
 #include "plugin/ParamIds.h"
@@ -786,4 +788,40 @@ TYPED_TEST (HarmonizerTest, EveryHopShiftsByTheRatioOfItsOwnPeriod)
 	// Both notes were found (a whole lag, or its neighbour where the window pulls the peak).
 	EXPECT_NEAR (periods[39], 109, 1);
 	EXPECT_NEAR (periods.back (), 136, 1);
+}
+
+TYPED_TEST (HarmonizerTest, LowVoiceFromSilenceLocksOnItsFormantHarmonicUnlessTheLockWaits)
+{
+	// A sung B2 (122.7 Hz, lag 391) from silence with a 30 ms onset, Responsive: while the frame
+	// fills, its strongest harmonic near the 700 Hz formant (lag about 71) passes for the period;
+	// the detector locks there and the lock holds it for the whole note. Waiting with the lock
+	// for a full frame after the onset finds the note. Documents why lockOnFullFrames exists.
+	using T = TypeParam;
+	const double f = 48000.0 / 391.2;
+	std::vector<double> source = TamsoTest::formantPulses (f, 48000.0, 48000);
+	for (int32_t i = 0; i < 1440; ++i)
+		source[static_cast<size_t> (i)] *= i / 1440.0;
+	for (bool wait : {false, true})
+	{
+		SCOPED_TRACE (wait ? "lock on full frames" : "lock as the rule says");
+		Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+		h.lockOnFullFrames = wait;
+		h.setSampleRate (48000);
+		h.rateOverKey = h.autocorrelationRate / h.keyReference;
+		h.setMaxBlockSize (64);
+		h.flags |= Tamso::kShifterEnabled;
+		h.settled = false;
+		std::vector<T> x (source.begin (), source.end ());
+		int32_t lockedHops = 0;
+		for (size_t i = 0; i < x.size (); i += 64)
+		{
+			h.process (x.data () + i, 64, false);
+			lockedHops += (h.flags & Tamso::kVoiced) != 0;
+		}
+		if (wait)
+			EXPECT_NEAR (h.pitchDetector.pitchPeriod, 391, 1);
+		else
+			EXPECT_NEAR (h.pitchDetector.pitchPeriod, 71, 3);
+		EXPECT_GT (lockedHops, 600);
+	}
 }
