@@ -1,0 +1,48 @@
+#pragma once
+// Shared ground of the tests that drive the built bundle through the project's host: the module
+// is loaded once per test executable (a global environment unloads it at the end), and each
+// test makes its own plug-in instances.
+
+#include "AllocationCounter.h"
+#include "Module.h"
+#include "PluginInstance.h"
+#include "ProcessBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace Tamso::Test {
+
+/** Where the build put the bundle. */
+std::string bundlePath ();
+
+/** The module shared by all tests (loaded on first use); null when it cannot be loaded. */
+Host::Module* sharedModule ();
+/** Why sharedModule failed ("" when it did not). */
+const std::string& sharedModuleError ();
+
+/** Mono or stereo buffers of one bus per side, matching a bus arrangement. */
+Host::BlockLayout blockLayout (Steinberg::int32 sampleSize, Steinberg::int32 channels, Steinberg::int32 capacity,
+                               bool inPlace = false);
+
+/** A processing set-up with the same arrangement on both sides. */
+Host::ProcessingSetup processingSetup (double rate, Steinberg::int32 sampleSize, Steinberg::int32 channels,
+                                       Steinberg::int32 maxBlockSize);
+
+class PluginTest : public ::testing::Test
+{
+protected:
+	void SetUp () override;
+
+	Host::Module& module () { return *sharedModule (); }
+
+	/** A new instance; null (with a recorded failure) when creation fails. */
+	std::unique_ptr<Host::PluginInstance> newInstance (const Host::InstanceOptions& options = {});
+	/** A new instance that has been started with setup; null (with a recorded failure) when any
+	    step fails. */
+	std::unique_ptr<Host::PluginInstance> startedInstance (const Host::ProcessingSetup& setup);
+};
+
+} // namespace Tamso::Test
