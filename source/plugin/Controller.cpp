@@ -1,18 +1,300 @@
 #include "plugin/Controller.h"
 
+#include "editor/EditorTexts.h"
+#include "editor/GUIEditor.h"
+#include "plugin/ControllerLink.h"
+#include "plugin/ParamIds.h"
+#include "plugin/PluginState.h"
+#include "plugin/ValueLists.h"
+
+#include "base/source/fstring.h"
+#include "pluginterfaces/base/ustring.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <cmath>
+#include <cstring>
+
 namespace Steinberg {
 namespace Vst {
+
+namespace {
+
+void appendItems (StringListParameter* parameter, const ValueList& list, int32 count)
+{
+	for (int32 i = 0; i < count && i < list.count; ++i)
+		parameter->appendString (UString128 (list.items[i]));
+}
+
+} // namespace
+
+Controller::Controller () : controllerLink (ControllerLink::create (this))
+{
+}
+
+Controller::~Controller ()
+{
+	controllerLink->detach ();
+	controllerLink->release ();
+}
 
 tresult PLUGIN_API Controller::initialize (FUnknown* context)
 {
 	if (EditControllerEx1::initialize (context) != kResultOk)
 		return kResultFalse;
+	controllerLink->attach (this);
+	setKnobMode (kLinearMode);
+
+	for (ParamID id = 0; id <= static_cast<ParamID> (kParamCustomDefault); ++id)
+	{
+		const ParamDef& d = ParamDefTable[id];
+		if (d.notAvailable)
+			continue;
+		const UString128 title (d.title.c_str ());
+		const UString128 units (d.units.c_str ());
+		switch (d.kind)
+		{
+			case List:
+			{
+				auto* p = new StringListParameter (title, id, nullptr,
+				                                   ParameterInfo::kCanAutomate | ParameterInfo::kIsList, kRootUnitId);
+				if (const ValueList* list = ValueListTable (id))
+					appendItems (p, *list, d.stepCount + 1);
+				parameters.addParameter (p);
+				break;
+			}
+			case Toggle:
+				parameters.addParameter (title, units, d.stepCount, d.defaultValue,
+				                         ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, id, kRootUnitId);
+				break;
+			case Range:
+			{
+				auto* p = new RangeParameter (title, id, units, d.minValue, d.maxValue, d.defaultValue, 0,
+				                              ParameterInfo::kCanAutomate, kRootUnitId);
+				p->setPrecision (2);
+				parameters.addParameter (p);
+				break;
+			}
+			case Program:
+			{
+				auto* list = new ProgramList (title, kPresetParamID, kRootUnitId);
+				for (const char* name : FactoryPresetNames)
+					list->addProgram (UString128 (name));
+				for (int32 i = kNumFactoryPresets; i < kNumPrograms; ++i)
+					list->addProgram (UString128 ("Empty"));
+				addProgramList (list);
+				Parameter* programChange = list->getParameter ();
+				programChange->getInfo ().flags &= ~ParameterInfo::kCanAutomate;
+				parameters.addParameter (programChange);
+				break;
+			}
+			default: break;
+		}
+	}
+
+	initializeHook1 ();
+	initializeHook2 ();
+	registerGuiParameters ();
 	return kResultOk;
 }
 
+void Controller::registerGuiParameters ()
+{
+	for (ParamID id = kParamLanguage; id <= static_cast<ParamID> (kParamCyclicClearCaches); ++id)
+	{
+		const UString128 title (MenuTitles[1 + id - kParamLanguage][English]);
+		const GuiSettingList* setting = GuiSettingLists (id);
+		if (setting && setting->list)
+		{
+			auto* p = new StringListParameter (title, id, nullptr, ParameterInfo::kIsList, kRootUnitId);
+			appendItems (p, *setting->list, setting->count);
+			parameters.addParameter (p);
+		}
+		else
+			parameters.addParameter (title, nullptr, 1, 0.0, 0, id, kRootUnitId);
+	}
+}
+
+tresult PLUGIN_API Controller::terminate ()
+{
+	// The processor must not call into a controller that is shutting down.
+	controllerLink->detach ();
+	return EditControllerEx1::terminate ();
+}
+
+void Controller::forgetProcessor (const int32* busFlags, const int32* status)
+{
+	if (processorBusFlags == busFlags)
+		processorBusFlags = nullptr;
+	if (processorStatus == status)
+		processorStatus = nullptr;
+	if (editor)
+	{
+		if (editor->busFlags == busFlags)
+			editor->busFlags = nullptr;
+		if (editor->status == status)
+			editor->status = nullptr;
+	}
+}
+
+void Controller::sendAddress ()
+{
+	IMessage* message = allocateMessage ();
+	if (!message)
+		return;
+	message->setMessageID ("Address");
+	if (IAttributeList* attributes = message->getAttributes ())
+		attributes->setInt ("Controller", static_cast<int64> (reinterpret_cast<intptr_t> (this)));
+	sendMessage (message);
+	message->release ();
+}
+
+void Controller::sendClear ()
+{
+	IMessage* message = allocateMessage ();
+	if (!message)
+		return;
+	message->setMessageID ("Clear");
+	sendMessage (message);
+	message->release ();
+}
+
+tresult PLUGIN_API Controller::setComponentState (IBStream* state)
+{
+	if (!processorBusFlags)
+		sendAddress ();
+	if (!state)
+		return kResultFalse;
+	int64 position = 0;
+	if (state->seek (PluginState::kFirstValueOffset, IBStream::kIBSeekSet, &position) != kResultOk)
+		return kResultFalse;
+	double value = 0;
+	if (!PluginState::readValue (state, value))
+		return kResultFalse;
+	for (ParamID id = PluginState::kFirstId;; ++id)
+	{
+		const double plain = PluginState::sanitize (id, value);
+		setParamNormalized (id, plainParamToNormalized (id, plain));
+		if (id == PluginState::kLastId)
+			return kResultOk;
+		if (!PluginState::readValue (state, value))
+			return kResultFalse;
+	}
+}
+
+tresult PLUGIN_API Controller::setParamNormalized (ParamID tag, ParamValue value)
+{
+	if (tag == kResetParamID)
+	{
+		sendClear ();
+		return kResultOk;
+	}
+	if (std::isnan (value))
+		return kInvalidArgument;
+	tresult result = EditControllerEx1::setParamNormalized (tag, value);
+	if (result != kResultOk)
+		return result;
+
+	if (tag == kPresetParamID)
+	{
+		int32 n = static_cast<int32> (value * 24.0);
+		if (n > 23)
+			n = 23;
+		if (n >= 0 && n <= 7)
+			applyFactoryPreset (n);
+		return kResultOk;
+	}
+	if (tag < static_cast<ParamID> (kNumPluginParams) && editor && editor->hasControl (tag))
+	{
+		const ParamValue normalized = getParamNormalized (tag);
+		float controlValue;
+		switch (ParamDefTable[tag].kind)
+		{
+			case List: controlValue = static_cast<float> (normalizedParamToPlain (tag, normalized)); break;
+			case Toggle: controlValue = static_cast<float> (std::round (normalized)); break;
+			default: controlValue = static_cast<float> (normalized); break;
+		}
+		editor->setControlValue (tag, controlValue);
+		editor->updateParamDisplay (tag);
+	}
+	return kResultOk;
+}
+
+void Controller::applyFactoryPreset (int32 n)
+{
+	if (n < 1 || n >= kNumFactoryPresets)
+		return;
+	for (ParamID id = kParamBypass; id <= static_cast<ParamID> (kParamCustomDefault); ++id)
+	{
+		if (id == kParamInput)
+			continue;
+		// The host knows only the registered parameters: the others are neither set nor reported.
+		if (!getParameterObject (id))
+			continue;
+		const ParamValue normalized = plainParamToNormalized (id, FactoryPresetTable[n][id]);
+		setParamNormalized (id, normalized);
+		beginEdit (id);
+		performEdit (id, normalized);
+		endEdit (id);
+	}
+}
+
+bool Controller::isEditorViewName (const char* name)
+{
+	return name && std::strcmp (name, "editor") == 0;
+}
+
+GUIEditor* PLUGIN_API Controller::createView (FIDString name)
+{
+	if (!isEditorViewName (name))
+		return nullptr;
+	editor = new GUIEditor (this, processorBusFlags, processorStatus);
+	return editor;
+}
+
+void PLUGIN_API Controller::editorDestroyed (EditorView* destroyed)
+{
+	if (editor && static_cast<EditorView*> (editor) == destroyed)
+		editor = nullptr;
+}
+
+tresult PLUGIN_API Controller::getParameterInfo (int32 paramIndex, ParameterInfo& info)
+{
+	// The container looks parameters up with a checked index that would throw into the host.
+	if (paramIndex < 0 || paramIndex >= parameters.getParameterCount ())
+		return kInvalidArgument;
+	return EditControllerEx1::getParameterInfo (paramIndex, info);
+}
+
+tresult PLUGIN_API Controller::getParamStringByValue (ParamID tag, ParamValue valueNormalized, String128 string)
+{
+	if (!string)
+		return kInvalidArgument;
+	if (std::isnan (valueNormalized))
+		valueNormalized = 0.0;
+	valueNormalized = valueNormalized < 0.0 ? 0.0 : (valueNormalized > 1.0 ? 1.0 : valueNormalized);
+	return EditControllerEx1::getParamStringByValue (tag, valueNormalized, string);
+}
+
+tresult PLUGIN_API Controller::getUnitInfo (int32 unitIndex, UnitInfo& info)
+{
+	if (unitIndex < 0 || unitIndex >= getUnitCount ())
+		return kInvalidArgument;
+	return EditControllerEx1::getUnitInfo (unitIndex, info);
+}
+
+//------------------------------------------------------------------------------------------------
 FUnknown* RavovUzirazared::createInstance (void* /*context*/)
 {
-	return static_cast<IEditController*> (new RavovUzirazared ());
+	auto* controller = new RavovUzirazared ();
+	controller->processorBusFlags = nullptr;
+	controller->processorStatus = nullptr;
+	controller->editor = nullptr;
+	return static_cast<IEditController*> (controller);
+}
+
+GUIEditor* PLUGIN_API RavovUzirazared::createView (FIDString name)
+{
+	return Controller::createView (name);
 }
 
 } // namespace Vst

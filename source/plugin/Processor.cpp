@@ -1,9 +1,15 @@
 #include "plugin/Processor.h"
 
+#include "editor/GUIEditor.h"
+#include "plugin/Controller.h"
+#include "plugin/ControllerLink.h"
 #include "plugin/PluginIds.h"
+#include "plugin/PluginState.h"
 #include "plugin/ValueLists.h"
 #include "userlocale.h"
 
+#include "pluginterfaces/vst/ivstattributes.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
@@ -14,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace Steinberg {
 namespace Vst {
@@ -141,7 +148,22 @@ Processor::Processor ()
 	status = 7;
 }
 
-Processor::~Processor () = default;
+Processor::~Processor ()
+{
+	if (controller)
+	{
+		// The controller (and an editor it made) must stop reading this object's words.
+		if (Controller* c = controller->controllerOnMainThread ())
+			c->forgetProcessor (&busFlags, &status);
+		controller->release ();
+		controller = nullptr;
+	}
+}
+
+Controller* Processor::linkedController () const
+{
+	return controller ? controller->controllerOnMainThread () : nullptr;
+}
 
 FUnknown* Processor::createInstance (void* /*context*/)
 {
@@ -189,6 +211,20 @@ tresult PLUGIN_API Processor::setBusArrangements (SpeakerArrangement* inputs, in
 	if (outBus)
 		outBus->setArrangement (supported (outputs[0]) ? outputs[0] : SpeakerArr::kStereo);
 
+	if (Controller* c = linkedController ())
+	{
+		if (!c->processorBusFlags)
+			c->processorBusFlags = &busFlags;
+		if (!c->processorStatus)
+			c->processorStatus = &status;
+		if (c->editor && c->editor->isOpen ())
+		{
+			c->editor->removeBusDependentControls ();
+			c->editor->createBusDependentControls ();
+			c->editor->updateMessage ();
+		}
+	}
+
 	if (inBus && previousInput != inputs[0])
 	{
 		inBus->setName ((busFlags & kInputStereo) ? STR16 ("Stereo In") : STR16 ("Mono In"));
@@ -225,6 +261,8 @@ tresult PLUGIN_API Processor::setupProcessing (ProcessSetup& setup)
 		wholeRate = static_cast<int32> (rate);
 	if (!isSupportedRate (wholeRate))
 		status &= ~kSampleRateValid;
+	if (Controller* c = linkedController (); c && status != previousStatus && c->editor)
+		c->editor->updateMessage ();
 	if (!(status & kSampleRateValid))
 		return kResultFalse;
 
@@ -285,8 +323,19 @@ tresult PLUGIN_API Processor::setActive (TBool state)
 
 tresult PLUGIN_API Processor::setProcessing (TBool state)
 {
+	processing.store (state != 0, std::memory_order_release);
 	if (!state)
+	{
+		// Work handed to the audio thread that it did not take: nothing runs process now.
+		takePendingWork ();
 		return kResultOk;
+	}
+	if (Controller* c = linkedController (); c && !c->processorBusFlags)
+	{
+		c->processorBusFlags = &busFlags;
+		if (!c->processorStatus)
+			c->processorStatus = &status;
+	}
 	if (!(busFlagsKnown & 1))
 	{
 		busFlagsKnown |= 1;
@@ -321,7 +370,24 @@ uint32 Processor::latencyOf (const Tamso::CDSP<T>& dsp) const
 
 uint32 PLUGIN_API Processor::getLatencySamples ()
 {
-	return is64Bit () ? latencyOf (dspDouble) : latencyOf (dspFloat);
+	const uint32 latency = is64Bit () ? latencyOf (dspDouble) : latencyOf (dspFloat);
+	lastNotifiedLatency.store (latency, std::memory_order_relaxed);
+	return latency;
+}
+
+void Processor::reportLatencyIfChanged (bool force)
+{
+	const uint32 latency = is64Bit () ? latencyOf (dspDouble) : latencyOf (dspFloat);
+	if (!force && latency == lastNotifiedLatency.load (std::memory_order_relaxed))
+		return;
+	if (!controller)
+		return;
+	const bool reported = controller->use ([] (Controller* c) {
+		if (IComponentHandler* handler = c->getComponentHandler ())
+			handler->restartComponent (kLatencyChanged);
+	});
+	if (reported)
+		lastNotifiedLatency.store (latency, std::memory_order_relaxed);
 }
 
 uint32 PLUGIN_API Processor::getTailSamples ()
@@ -344,8 +410,9 @@ void Processor::clearCaches ()
 		dspFloat.reset ();
 		dspFlags = &dspFloat.flags;
 	}
-	if (*dspFlags & Tamso::kDspLatencyChanged)
-		*dspFlags &= ~Tamso::kDspLatencyChanged;
+	const bool flagged = (*dspFlags & Tamso::kDspLatencyChanged) != 0;
+	*dspFlags &= ~Tamso::kDspLatencyChanged;
+	reportLatencyIfChanged (flagged);
 	silenceFlags |= kChainSettled;
 }
 
@@ -425,6 +492,7 @@ void Processor::applyParameterChange (ParamID id, double value)
 //------------------------------------------------------------------------------------------------
 tresult PLUGIN_API Processor::process (ProcessData& data)
 {
+	takePendingWork ();
 	if (IParameterChanges* changes = data.inputParameterChanges)
 	{
 		const int32 count = changes->getParameterCount ();
@@ -457,6 +525,8 @@ tresult PLUGIN_API Processor::process (ProcessData& data)
 		processBlock<double> (data, dspDouble, channelsOf<double> (data.inputs[0]), channelsOf<double> (data.outputs[0]));
 	else
 		processBlock<float> (data, dspFloat, channelsOf<float> (data.inputs[0]), channelsOf<float> (data.outputs[0]));
+	// Latency Notification, bypass and the processing mode change what the host must compensate.
+	reportLatencyIfChanged (false);
 	return kResultOk;
 }
 
@@ -592,19 +662,145 @@ void Processor::processBlock (ProcessData& data, Tamso::CDSP<T>& dsp, T** inputs
 //------------------------------------------------------------------------------------------------
 tresult PLUGIN_API Processor::getState (IBStream* state)
 {
-	return kNotImplemented;
+	if (!state)
+		return kResultFalse;
+	double values[kNumParams];
+	for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
+		values[id] = plainValue (id);
+	// A state handed to the audio thread but not yet taken is what the host must read back.
+	int32 expected = PendingWork::kReady;
+	if (pending.stage.compare_exchange_strong (expected, PendingWork::kWriting, std::memory_order_acquire))
+	{
+		for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
+			if (pending.hasValue[id])
+				values[id] = pending.values[id];
+		pending.stage.store (PendingWork::kReady, std::memory_order_release);
+	}
+	bool ok = PluginState::writeReserved (state);
+	for (ParamID id = PluginState::kFirstId; ok && id <= PluginState::kLastId; ++id)
+		ok = PluginState::writeValue (state, values[id]);
+	return ok ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API Processor::setState (IBStream* state)
 {
-	return kNotImplemented;
+	if (!state)
+		return kResultFalse;
+	double reserved = 0;
+	if (!PluginState::readValue (state, reserved))
+		return kResultFalse;
+	double values[kNumParams] = {};
+	bool hasValue[kNumParams] = {};
+	bool complete = true;
+	for (ParamID id = PluginState::kFirstId; id <= PluginState::kLastId; ++id)
+	{
+		double value = 0;
+		if (!PluginState::readValue (state, value))
+		{
+			complete = false;
+			break;
+		}
+		// A damaged or crafted file must not take a table index out of range or hang the chain.
+		values[id] = PluginState::sanitize (id, value);
+		hasValue[id] = true;
+	}
+	postPendingWork (values, hasValue, false);
+	return complete ? kResultOk : kResultFalse;
 }
 
 tresult PLUGIN_API Processor::notify (IMessage* message)
 {
 	if (!message)
 		return kInvalidArgument;
+	const char* id = message->getMessageID ();
+	if (id && std::strcmp (id, "Address") == 0)
+	{
+		int64 address = 0;
+		IAttributeList* attributes = message->getAttributes ();
+		if (attributes && attributes->getInt ("Controller", address) == kResultOk)
+		{
+			// Only a live controller of this module is accepted; any other number is ignored.
+			if (ControllerLink* link = ControllerLink::acquire (address))
+			{
+				if (controller)
+					controller->release ();
+				controller = link;
+			}
+		}
+		return kResultOk;
+	}
+	if (id && std::strcmp (id, "Clear") == 0)
+	{
+		if (activeHasSampleRate ())
+			postPendingWork (nullptr, nullptr, true);
+		return kResultOk;
+	}
 	return AudioEffect::notify (message);
+}
+
+//------------------------------------------------------------------------------------------------
+void Processor::applyStateValue (ParamID id, double value)
+{
+	if (id < static_cast<ParamID> (kNumPluginParams))
+		paramValues[id] = value;
+	else
+		guiSettingValues[id - kNumPluginParams] = value;
+	setActiveParameter (id);
+}
+
+void Processor::postPendingWork (const double* values, const bool* hasValue, bool clear)
+{
+	if (!processing.load (std::memory_order_acquire))
+	{
+		// Nothing runs process: apply on this thread, in the stream's order.
+		if (values)
+			for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
+				if (hasValue[id])
+					applyStateValue (id, values[id]);
+		if (clear)
+			clearCaches ();
+		return;
+	}
+	// Claim the hand-over area; the audio thread holds it only while it copies values out.
+	for (;;)
+	{
+		int32 stage = pending.stage.load (std::memory_order_acquire);
+		if (stage == PendingWork::kIdle || stage == PendingWork::kReady)
+		{
+			if (pending.stage.compare_exchange_weak (stage, PendingWork::kWriting, std::memory_order_acquire))
+				break;
+		}
+		else
+			std::this_thread::yield ();
+	}
+	if (values)
+		for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
+			if (hasValue[id])
+			{
+				pending.values[id] = values[id];
+				pending.hasValue[id] = true;
+			}
+	pending.clear = pending.clear || clear;
+	pending.stage.store (PendingWork::kReady, std::memory_order_release);
+}
+
+void Processor::takePendingWork ()
+{
+	int32 expected = PendingWork::kReady;
+	if (pending.stage.load (std::memory_order_relaxed) != PendingWork::kReady
+	    || !pending.stage.compare_exchange_strong (expected, PendingWork::kReading, std::memory_order_acquire))
+		return;
+	for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
+		if (pending.hasValue[id])
+		{
+			applyStateValue (id, pending.values[id]);
+			pending.hasValue[id] = false;
+		}
+	const bool clear = pending.clear;
+	pending.clear = false;
+	pending.stage.store (PendingWork::kIdle, std::memory_order_release);
+	if (clear && activeHasSampleRate ())
+		clearCaches ();
 }
 
 } // namespace Vst

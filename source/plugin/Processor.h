@@ -9,6 +9,7 @@
 #include "dsp/DSP.h"
 #include "plugin/ParamIds.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 
@@ -16,6 +17,7 @@ namespace Steinberg {
 namespace Vst {
 
 class Controller;
+class ControllerLink;
 
 /** Processor::status bits */
 enum StatusBits : int32
@@ -71,6 +73,9 @@ public:
 	/** Frees the active host's block buffers. */
 	void releaseBuffers ();
 
+	/** Reports kLatencyChanged when the latency the host would read differs from what it last saw. */
+	void reportLatencyIfChanged (bool force);
+
 	/** The DSP hosts' common view of the plain values, indexed by id (0..49). */
 	double plainValue (ParamID id) const
 	{
@@ -78,7 +83,9 @@ public:
 	}
 
 	//--- fields (shared with the controller and the editor through pointers)
-	Controller* controller = nullptr;
+	/** The peer controller, learnt from "Address" and only when it names a live controller of
+	    this module; the link is reference counted and stops working when the controller goes. */
+	ControllerLink* controller = nullptr;
 	int32 busFlagsKnown = 0;
 	int32 status = 0;
 	int32 busFlags = 0;
@@ -91,10 +98,31 @@ public:
 	Tamso::CDSP<float> dspFloat;
 	Tamso::CDSP<double> dspDouble;
 
+	/** Values of a state or a "Clear" handed to the audio thread while processing runs, so that
+	    nothing reconfigures the chain under a running process call. */
+	struct PendingWork
+	{
+		enum : int32 { kIdle = 0, kWriting = 1, kReady = 2, kReading = 3 };
+		std::atomic<int32> stage {kIdle};
+		double values[kNumParams] = {};
+		bool hasValue[kNumParams] = {};
+		bool clear = false;
+	};
+
 	OBJ_METHODS (Processor, AudioEffect)
 	REFCOUNT_METHODS (AudioEffect)
 
 protected:
+	Controller* linkedController () const;
+	void postPendingWork (const double* values, const bool* hasValue, bool clear);
+	/** Applies pending state values and reset at the start of a block (audio thread). */
+	void takePendingWork ();
+	void applyStateValue (ParamID id, double value);
+
+	PendingWork pending;
+	std::atomic<bool> processing {false};
+	std::atomic<uint32> lastNotifiedLatency {0};
+
 	bool is64Bit () const { return processSetup.symbolicSampleSize == kSample64; }
 	int32 activeDspFlags () const { return is64Bit () ? dspDouble.flags : dspFloat.flags; }
 	bool activeHasSampleRate () const { return (activeDspFlags () & Tamso::kDspSampleRateSet) != 0; }
