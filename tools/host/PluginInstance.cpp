@@ -158,7 +158,8 @@ std::unique_ptr<PluginInstance> PluginInstance::create (const Module& module, st
 
 PluginInstance::~PluginInstance ()
 {
-	stop ();
+	if (componentPtr)
+		stop ();
 	disconnect ();
 	if (controllerPtr && !controllerIsComponent)
 		controllerPtr->setComponentHandler (nullptr);
@@ -194,6 +195,34 @@ void PluginInstance::disconnect ()
 	controllerPoint = nullptr;
 	componentPointObject = nullptr;
 	controllerPointObject = nullptr;
+}
+
+void PluginInstance::releaseController ()
+{
+	if (!controllerPtr || controllerIsComponent)
+		return;
+	disconnect ();
+	controllerPtr->setComponentHandler (nullptr);
+	if (controllerInitialized)
+		controllerPtr->terminate ();
+	controllerInitialized = false;
+	controllerPtr = nullptr;
+	controllerObject = nullptr;
+}
+
+void PluginInstance::releaseProcessor ()
+{
+	if (!componentPtr || controllerIsComponent)
+		return;
+	stop ();
+	disconnect ();
+	if (componentInitialized)
+		componentPtr->terminate ();
+	componentInitialized = false;
+	processorPtr = nullptr;
+	componentPtr = nullptr;
+	processorObject = nullptr;
+	componentObject = nullptr;
 }
 
 tresult PluginInstance::setBusArrangements (SpeakerArrangement input, SpeakerArrangement output)

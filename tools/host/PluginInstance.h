@@ -122,9 +122,15 @@ public:
 	    the first result that is not kResultOk. */
 	Steinberg::tresult transferState ();
 
-	//--- connection
+	//--- connection and lifetime
 	/** Takes the relays out (both sides disconnect); messages go nowhere afterwards. */
 	void disconnect ();
+	/** Disconnects, terminates and releases the controller while the processor lives on (hosts
+	    that close a plug-in's controller side first). controller() is null afterwards. */
+	void releaseController ();
+	/** Stops, disconnects, terminates and releases the processor while the controller lives on.
+	    component() and processor() are null afterwards. */
+	void releaseProcessor ();
 
 private:
 	PluginInstance () = default;
