@@ -1,5 +1,10 @@
 #include "PluginTestSupport.h"
 
+#include "plugin/ParamIds.h"
+
+#include <cstdlib>
+#include <cstring>
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -62,6 +67,60 @@ Host::ProcessingSetup processingSetup (double rate, int32 sampleSize, int32 chan
 	setup.input = channels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
 	setup.output = setup.input;
 	return setup;
+}
+
+std::vector<double> stateValues (const std::vector<char>& bytes)
+{
+	if (bytes.size () != kStateBytes)
+		return {};
+	std::vector<double> values (kNumParams, 0.0);
+	for (ParamID id = kFirstStateId; id <= kLastStateId; ++id)
+		std::memcpy (&values[id], bytes.data () + 8 * id, 8);
+	return values;
+}
+
+std::vector<char> makeState (const std::vector<double>& values)
+{
+	std::vector<char> bytes (kStateBytes, 0);
+	for (ParamID id = kFirstStateId; id <= kLastStateId && id < values.size (); ++id)
+		std::memcpy (bytes.data () + 8 * id, &values[id], 8);
+	return bytes;
+}
+
+std::vector<double> processorValues (Host::PluginInstance& plugin)
+{
+	std::vector<char> bytes;
+	if (plugin.getState (bytes) != kResultOk)
+		return {};
+	return stateValues (bytes);
+}
+
+std::vector<double> defaultValues ()
+{
+	std::vector<double> values (kNumParams, 0.0);
+	for (ParamID id = kFirstStateId; id <= kLastStateId; ++id)
+		values[id] = ParamDefTable[id].defaultValue;
+	return values;
+}
+
+ScopedEnvironment::ScopedEnvironment (const char* name, const char* value) : variable (name)
+{
+	const char* old = std::getenv (name);
+	hadPrevious = old != nullptr;
+	if (old)
+		previous = old;
+	if (value)
+		::setenv (name, value, 1);
+	else
+		::unsetenv (name);
+}
+
+ScopedEnvironment::~ScopedEnvironment ()
+{
+	if (hadPrevious)
+		::setenv (variable.c_str (), previous.c_str (), 1);
+	else
+		::unsetenv (variable.c_str ());
 }
 
 void PluginTest::SetUp ()

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace Tamso::Test {
 
@@ -30,6 +31,36 @@ Host::BlockLayout blockLayout (Steinberg::int32 sampleSize, Steinberg::int32 cha
 /** A processing set-up with the same arrangement on both sides. */
 Host::ProcessingSetup processingSetup (double rate, Steinberg::int32 sampleSize, Steinberg::int32 channels,
                                        Steinberg::int32 maxBlockSize);
+
+//--- the processor's state stream: 8 reserved bytes, then the plain values of ids 1..49 as
+// little-endian doubles.
+constexpr size_t kStateBytes = 400;
+constexpr Steinberg::Vst::ParamID kFirstStateId = 1;
+constexpr Steinberg::Vst::ParamID kLastStateId = 49;
+
+/** Plain values by id (index 0 unused) from a state; empty unless it has exactly 400 bytes. */
+std::vector<double> stateValues (const std::vector<char>& bytes);
+/** A state with these values (index = id, index 0 ignored; missing ids are 0). */
+std::vector<char> makeState (const std::vector<double>& values);
+/** The processor's current plain values by id, through getState (empty when that fails). */
+std::vector<double> processorValues (Host::PluginInstance& plugin);
+/** Each id's plain default as the processor starts (language English). */
+std::vector<double> defaultValues ();
+
+/** Sets an environment variable for its lifetime (or removes it for a null value). */
+class ScopedEnvironment
+{
+public:
+	ScopedEnvironment (const char* name, const char* value);
+	~ScopedEnvironment ();
+	ScopedEnvironment (const ScopedEnvironment&) = delete;
+	ScopedEnvironment& operator= (const ScopedEnvironment&) = delete;
+
+private:
+	std::string variable;
+	std::string previous;
+	bool hadPrevious;
+};
 
 class PluginTest : public ::testing::Test
 {
