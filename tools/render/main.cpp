@@ -61,6 +61,20 @@ std::string flagsText (int32 flags)
 	return text.empty () ? "-" : text;
 }
 
+/** A parameter id as a host would show it: four printable characters as 'abcd', else decimal. */
+std::string idText (ParamID id)
+{
+	std::string text;
+	for (int shift = 24; shift >= 0; shift -= 8)
+	{
+		const auto c = static_cast<char> ((id >> shift) & 0xFF);
+		if (c < 0x20 || c > 0x7E)
+			return std::to_string (id);
+		text.push_back (c);
+	}
+	return "'" + text + "'";
+}
+
 void listParameters (IEditController& controller)
 {
 	const auto parameters = Host::listParameters (controller);
@@ -68,7 +82,7 @@ void listParameters (IEditController& controller)
 	for (const Host::ParameterEntry& p : parameters)
 	{
 		const ParamValue now = controller.getParamNormalized (p.info.id);
-		std::printf ("  %-40s id %-10u %s, %d steps, now \"%s\"", ("\"" + p.title + "\"").c_str (), p.info.id,
+		std::printf ("  %-40s id %-6s %s, %d steps, now \"%s\"", ("\"" + p.title + "\"").c_str (), idText (p.info.id).c_str (),
 		             flagsText (p.info.flags).c_str (), p.info.stepCount,
 		             Host::valueText (controller, p.info.id, now).c_str ());
 		if (!p.units.empty ())
