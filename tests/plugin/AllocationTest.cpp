@@ -67,6 +67,12 @@ struct Load
 	bool structuralChanges; // bypass, input source and effect type change too
 };
 
+void PrintTo (const Load& l, std::ostream* os)
+{
+	*os << (l.sampleSize == kSample64 ? "64-bit " : "32-bit ") << (l.channels == 1 ? "mono" : "stereo")
+	    << (l.structuralChanges ? " with structural changes" : "");
+}
+
 class ProcessAllocations : public AllocationCounting, public ::testing::WithParamInterface<Load>
 {
 };

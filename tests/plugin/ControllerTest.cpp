@@ -186,6 +186,11 @@ struct TextCase
 	bool parses; // getParamValueByString gives the value back
 };
 
+void PrintTo (const TextCase& c, std::ostream* os)
+{
+	*os << "id " << c.id << " at " << c.normalized << " reads \"" << c.text << "\"";
+}
+
 class ParameterTexts : public ControllerSide, public ::testing::WithParamInterface<TextCase>
 {
 };
@@ -261,6 +266,11 @@ struct PlainCase
 	double plain;
 };
 
+void PrintTo (const PlainCase& c, std::ostream* os)
+{
+	*os << "id " << c.id << " at " << c.normalized << " is " << c.plain;
+}
+
 class ControllerPlainValues : public ControllerSide, public ::testing::WithParamInterface<PlainCase>
 {
 };
@@ -292,6 +302,11 @@ struct DeliveredCase
 	double normalized;
 	double plain;
 };
+
+void PrintTo (const DeliveredCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class DeliveredValues : public PluginTest, public ::testing::WithParamInterface<DeliveredCase>
 {

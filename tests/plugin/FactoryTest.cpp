@@ -55,6 +55,11 @@ struct ExpectedClass
 	const char* subCategories;
 };
 
+void PrintTo (const ExpectedClass& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class FactoryClasses : public Factory, public ::testing::WithParamInterface<ExpectedClass>
 {
 };

@@ -40,6 +40,11 @@ struct StreamCase
 	std::vector<std::pair<tresult, int32>> reads;
 };
 
+void PrintTo (const StreamCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class FaultyStreams : public ::testing::TestWithParam<StreamCase>
 {
 };

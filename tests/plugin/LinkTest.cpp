@@ -130,6 +130,11 @@ struct StrayMessage
 	int64 value;
 };
 
+void PrintTo (const StrayMessage& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class StrayMessages : public Link, public ::testing::WithParamInterface<StrayMessage>
 {
 };

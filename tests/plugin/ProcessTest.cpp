@@ -28,6 +28,12 @@ struct Format
 	bool inPlace;
 };
 
+void PrintTo (const Format& f, std::ostream* os)
+{
+	*os << (f.sampleSize == kSample64 ? "64-bit " : "32-bit ") << (f.channels == 1 ? "mono" : "stereo")
+	    << (f.inPlace ? " in place" : "");
+}
+
 std::string formatName (const ::testing::TestParamInfo<Format>& info)
 {
 	return std::string (info.param.sampleSize == kSample64 ? "Double" : "Float")
@@ -90,6 +96,11 @@ struct DamageCase
 	void (*damage) (ProcessData& data);
 	bool outputsUntouched; // the block must leave every output sample alone
 };
+
+void PrintTo (const DamageCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class MalformedBlocks : public PluginTest, public ::testing::WithParamInterface<DamageCase>
 {

@@ -76,6 +76,11 @@ struct BusCase
 	bool outputStereo;
 };
 
+void PrintTo (const BusCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class BusRequests : public Setup, public ::testing::WithParamInterface<BusCase>
 {
 };
@@ -166,6 +171,11 @@ struct RateCase
 	double rate;
 	bool supported;
 };
+
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+	*os << c.rate << " Hz";
+}
 
 std::string rateName (const ::testing::TestParamInfo<RateCase>& info)
 {
@@ -274,6 +284,11 @@ struct SampleSizeCase
 	tresult canProcess;
 	tresult setup;
 };
+
+void PrintTo (const SampleSizeCase& c, std::ostream* os)
+{
+	*os << "symbolic size " << c.size;
+}
 
 class SampleSizes : public Setup, public ::testing::WithParamInterface<SampleSizeCase>
 {

@@ -11,6 +11,7 @@
 #include "public.sdk/source/common/memorystream.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -88,6 +89,12 @@ struct LocaleCase
 	const char* lang;
 	double language;
 };
+
+void PrintTo (const LocaleCase& c, std::ostream* os)
+{
+	auto show = [] (const char* v) { return v ? "\"" + std::string (v) + "\"" : std::string ("unset"); };
+	*os << "LC_ALL " << show (c.lcAll) << ", LC_MESSAGES " << show (c.lcMessages) << ", LANG " << show (c.lang);
+}
 
 class Locales : public State, public ::testing::WithParamInterface<LocaleCase>
 {
@@ -168,6 +175,11 @@ struct StoredValueCase
 	double kept;
 };
 
+void PrintTo (const StoredValueCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class StoredValues : public State, public ::testing::WithParamInterface<StoredValueCase>
 {
 };
@@ -227,6 +239,11 @@ struct DamagedCase
 	tresult result;
 	ParamID lastApplied;  // ids 1..lastApplied take the stream's values, the others stay
 };
+
+void PrintTo (const DamagedCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class DamagedStreams : public State, public ::testing::WithParamInterface<DamagedCase>
 {
@@ -398,7 +415,9 @@ TEST_P (StateWhileProcessing, ConcurrentLoadsAndBlocksStayConsistent)
 	std::vector<double> last;
 	int firstMismatch = -1;
 	std::vector<double> mismatchRead;
-	for (int i = 0; i < 2000 && firstMismatch < 0; ++i)
+	// The window in which a load can be seen half-applied is short: keep trying for a while.
+	const auto until = std::chrono::steady_clock::now () + std::chrono::milliseconds (300);
+	for (int i = 0; firstMismatch < 0 && (i < 2000 || std::chrono::steady_clock::now () < until); ++i)
 	{
 		std::vector<double> values = defaultValues ();
 		values[kParamMix] = i % 101;
