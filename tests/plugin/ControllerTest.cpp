@@ -134,11 +134,9 @@ TEST_F (ControllerSide, RefusesWhatItDoesNotHave)
 		String128 text {};
 		EXPECT_NE (controller->getParamStringByValue (id, 0.5, text), kResultOk) << "id " << id;
 	}
-	String128 text {};
 	EXPECT_NE (controller->getParamStringByValue (kParamMix, 0.5, nullptr), kResultOk);
 	EXPECT_EQ (controller->getState (nullptr), kNotImplemented);
 	EXPECT_EQ (controller->setState (nullptr), kNotImplemented);
-	(void) text;
 }
 
 TEST_F (ControllerSide, OffersAViewOnlyForTheEditorName)

@@ -114,7 +114,7 @@ TEST_F (Factory, ProcessorNamesTheControllerClass)
 
 	auto component = module ().create<IComponent> (classes[0].cid ());
 	ASSERT_TRUE (component);
-	TUID controllerCid {};
+	alignas (8) TUID controllerCid {};
 	ASSERT_EQ (component->getControllerClassId (controllerCid), kResultTrue);
 	EXPECT_EQ (std::memcmp (controllerCid, classes[1].cid (), sizeof (TUID)), 0)
 	    << Host::tuidToString (controllerCid) << " vs " << Host::tuidToString (classes[1].cid ());
@@ -132,7 +132,7 @@ TEST_F (Factory, RefusesBadRequestsWithoutThrowing)
 	PClassInfoW infoW;
 	EXPECT_NE (module ().factory3 ()->getClassInfoUnicode (2, &infoW), kResultOk);
 
-	const TUID unknown = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+	alignas (8) const TUID unknown = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 	void* obj = reinterpret_cast<void*> (0x1);
 	EXPECT_NE (factory->createInstance (unknown, IComponent::iid, &obj), kResultOk);
 	EXPECT_EQ (obj, nullptr);
@@ -147,6 +147,24 @@ TEST_F (Factory, RefusesBadRequestsWithoutThrowing)
 	EXPECT_NE (factory->createInstance (classes[1].cid (), IAudioProcessor::iid, &obj), kResultOk);
 	EXPECT_EQ (obj, nullptr);
 	EXPECT_NE (factory->createInstance (classes[0].cid (), IComponent::iid, nullptr), kResultOk);
+}
+
+// Hosts keep class ids in plain 16-byte arrays at any address (a TUID is an array of bytes);
+// reading one as 64-bit words is undefined behaviour, which UndefinedBehaviorSanitizer reports.
+TEST_F (Factory, ClassIdsAtAnyAddressAreAccepted)
+{
+	const std::vector<ClassRecord> classes = module ().classes ();
+	ASSERT_EQ (classes.size (), 2u);
+	alignas (8) char buffer[16 + 8];
+	for (const size_t offset : {1u, 3u, 4u})
+	{
+		char* cid = buffer + offset;
+		std::memcpy (cid, classes[0].cid (), sizeof (TUID));
+		void* obj = nullptr;
+		ASSERT_EQ (module ().factory ()->createInstance (cid, IComponent::iid, &obj), kResultOk) << "offset " << offset;
+		ASSERT_NE (obj, nullptr);
+		static_cast<IComponent*> (obj)->release ();
+	}
 }
 
 TEST_F (Factory, EveryCallReturnsTheSameFactory)

@@ -28,7 +28,8 @@ protected:
 	static IPtr<IMessage> message (Host::PluginInstance& plugin, const char* id)
 	{
 		void* obj = nullptr;
-		TUID cid, iid;
+		alignas (8) TUID cid;
+		alignas (8) TUID iid;
 		std::memcpy (cid, IMessage::iid, sizeof (TUID));
 		std::memcpy (iid, IMessage::iid, sizeof (TUID));
 		if (plugin.host ().createInstance (cid, iid, &obj) != kResultTrue || !obj)

@@ -147,10 +147,13 @@ TEST_P (MalformedBlocks, NeverCrashOrWriteOutOfBounds)
 
 void nothing (ProcessData&) {}
 
-/** A bus's channel pointer array, whatever the sample size (the block keeps it as void*). */
-void** channels (AudioBusBuffers& bus)
+/** Takes channel c of a bus out, whatever the sample size. */
+void nullChannel (const ProcessData& d, AudioBusBuffers& bus, int32 c)
 {
-	return reinterpret_cast<void**> (bus.channelBuffers32);
+	if (d.symbolicSampleSize == kSample64)
+		bus.channelBuffers64[c] = nullptr;
+	else
+		bus.channelBuffers32[c] = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -192,14 +195,14 @@ INSTANTIATE_TEST_SUITE_P (
         DamageCase {"NullInputChannelArray", 128, [] (ProcessData& d) { d.inputs[0].channelBuffers32 = nullptr; }, false},
         DamageCase {"NullOutputChannelArray", 128, [] (ProcessData& d) { d.outputs[0].channelBuffers32 = nullptr; },
                     true},
-        DamageCase {"NullFirstInputChannel", 128, [] (ProcessData& d) { channels (d.inputs[0])[0] = nullptr; },
+        DamageCase {"NullFirstInputChannel", 128, [] (ProcessData& d) { nullChannel (d, d.inputs[0], 0); },
                     false},
-        DamageCase {"NullSecondInputChannel", 128, [] (ProcessData& d) { channels (d.inputs[0])[1] = nullptr; },
+        DamageCase {"NullSecondInputChannel", 128, [] (ProcessData& d) { nullChannel (d, d.inputs[0], 1); },
                     false},
-        DamageCase {"NullFirstOutputChannel", 128, [] (ProcessData& d) { channels (d.outputs[0])[0] = nullptr; },
+        DamageCase {"NullFirstOutputChannel", 128, [] (ProcessData& d) { nullChannel (d, d.outputs[0], 0); },
                     false},
         DamageCase {"NullSecondOutputChannel", 128,
-                    [] (ProcessData& d) { channels (d.outputs[0])[1] = nullptr; }, false},
+                    [] (ProcessData& d) { nullChannel (d, d.outputs[0], 1); }, false},
         DamageCase {"OneInputChannelForStereo", 128, [] (ProcessData& d) { d.inputs[0].numChannels = 1; }, false},
         DamageCase {"OneOutputChannelForStereo", 128, [] (ProcessData& d) { d.outputs[0].numChannels = 1; }, false},
         DamageCase {"NoChannels", 128,

@@ -1,5 +1,7 @@
 #include "ComponentHandler.h"
 
+#include "Ids.h"
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -122,11 +124,11 @@ tresult PLUGIN_API ComponentHandler::queryInterface (const TUID _iid, void** obj
 {
 	if (!obj)
 		return kInvalidArgument;
-	if (FUnknownPrivate::iidEqual (_iid, IComponentHandler::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+	if (sameId (_iid, IComponentHandler::iid) || sameId (_iid, FUnknown::iid))
 		*obj = static_cast<IComponentHandler*> (this);
-	else if (FUnknownPrivate::iidEqual (_iid, IComponentHandler2::iid))
+	else if (sameId (_iid, IComponentHandler2::iid))
 		*obj = static_cast<IComponentHandler2*> (this);
-	else if (FUnknownPrivate::iidEqual (_iid, IUnitHandler::iid))
+	else if (sameId (_iid, IUnitHandler::iid))
 		*obj = static_cast<IUnitHandler*> (this);
 	else
 	{

@@ -1,5 +1,7 @@
 #include "FaultyStream.h"
 
+#include "Ids.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -125,7 +127,7 @@ tresult PLUGIN_API FaultyStream::queryInterface (const TUID _iid, void** obj)
 {
 	if (!obj)
 		return kInvalidArgument;
-	if (FUnknownPrivate::iidEqual (_iid, IBStream::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+	if (sameId (_iid, IBStream::iid) || sameId (_iid, FUnknown::iid))
 	{
 		*obj = static_cast<IBStream*> (this);
 		addRef ();

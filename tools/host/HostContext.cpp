@@ -1,5 +1,6 @@
 #include "HostContext.h"
 
+#include "Ids.h"
 #include "Text.h"
 
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -28,7 +29,7 @@ tresult PLUGIN_API HostContext::createInstance (TUID cid, TUID _iid, void** obj)
 	if (!cid || !_iid || !canCreate.load ())
 		return kResultFalse;
 	const tresult result = HostApplication::createInstance (cid, _iid, obj);
-	if (result == kResultTrue && FUnknownPrivate::iidEqual (cid, Vst::IMessage::iid))
+	if (result == kResultTrue && sameId (cid, Vst::IMessage::iid))
 		++messages;
 	return result;
 }

@@ -1,5 +1,7 @@
 #include "MessageRelay.h"
 
+#include "Ids.h"
+
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
@@ -80,7 +82,7 @@ tresult PLUGIN_API MessageRelay::queryInterface (const TUID _iid, void** obj)
 {
 	if (!obj)
 		return kInvalidArgument;
-	if (FUnknownPrivate::iidEqual (_iid, IConnectionPoint::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+	if (sameId (_iid, IConnectionPoint::iid) || sameId (_iid, FUnknown::iid))
 	{
 		*obj = static_cast<IConnectionPoint*> (this);
 		addRef ();

@@ -23,8 +23,10 @@ using GetFactoryFunc = Steinberg::IPluginFactory* (PLUGIN_API*) ();
 /** What the factory says about one class, from each generation of class info it offers. */
 struct ClassRecord
 {
+	// Class ids are handed on as they are stored here, 8-byte aligned like the SDK's FUID
+	// objects (the SDK's id comparison reads them as two 64-bit words).
+	alignas (8) Steinberg::PClassInfo info {};
 	int32_t index = -1;
-	Steinberg::PClassInfo info {};
 	std::optional<Steinberg::PClassInfo2> info2;
 	std::optional<Steinberg::PClassInfoW> infoW;
 

@@ -1,5 +1,7 @@
 #include "ParameterChanges.h"
 
+#include "Ids.h"
+
 #include <algorithm>
 
 using namespace Steinberg;
@@ -42,7 +44,7 @@ tresult PLUGIN_API ParamValueQueue::queryInterface (const TUID _iid, void** obj)
 {
 	if (!obj)
 		return kInvalidArgument;
-	if (FUnknownPrivate::iidEqual (_iid, IParamValueQueue::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+	if (sameId (_iid, IParamValueQueue::iid) || sameId (_iid, FUnknown::iid))
 	{
 		*obj = static_cast<IParamValueQueue*> (this);
 		return kResultOk;
@@ -116,7 +118,7 @@ tresult PLUGIN_API ParameterChanges::queryInterface (const TUID _iid, void** obj
 {
 	if (!obj)
 		return kInvalidArgument;
-	if (FUnknownPrivate::iidEqual (_iid, IParameterChanges::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+	if (sameId (_iid, IParameterChanges::iid) || sameId (_iid, FUnknown::iid))
 	{
 		*obj = static_cast<IParameterChanges*> (this);
 		return kResultOk;

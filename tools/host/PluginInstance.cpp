@@ -100,7 +100,7 @@ std::unique_ptr<PluginInstance> PluginInstance::create (const Module& module, st
 		}
 		else
 		{
-			TUID controllerCid {};
+			alignas (8) TUID controllerCid {};
 			if (self.componentPtr->getControllerClassId (controllerCid) != kResultTrue)
 			{
 				setError (error, "the processor names no controller class");

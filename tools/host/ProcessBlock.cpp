@@ -48,12 +48,16 @@ ProcessBlock::ProcessBlock (const BlockLayout& layout)
 				storage32[at] = static_cast<float> (kGuardValue);
 		}
 
-	inputPointers.resize (inputSlots.size ());
 	for (size_t b = 0; b < inputSlots.size (); ++b)
-		inputPointers[b].resize (inputSlots[b].size ());
-	outputPointers.resize (outputSlots.size ());
+	{
+		inputPointers32.emplace_back (is64Bit () ? 0 : inputSlots[b].size ());
+		inputPointers64.emplace_back (is64Bit () ? inputSlots[b].size () : 0);
+	}
 	for (size_t b = 0; b < outputSlots.size (); ++b)
-		outputPointers[b].resize (outputSlots[b].size ());
+	{
+		outputPointers32.emplace_back (is64Bit () ? 0 : outputSlots[b].size ());
+		outputPointers64.emplace_back (is64Bit () ? outputSlots[b].size () : 0);
+	}
 	inputBuses.resize (shape.inputChannels.size ());
 	outputBuses.resize (shape.outputChannels.size ());
 	inputSilence.assign (shape.inputChannels.size (), 0);
@@ -200,31 +204,31 @@ void ProcessBlock::setSystemTime (int64 nanoseconds)
 
 ProcessData& ProcessBlock::prepare (int32 numSamples)
 {
+	auto wire = [this] (AudioBusBuffers& bus, const std::vector<size_t>& slots, std::vector<float*>& pointers32,
+	                    std::vector<double*>& pointers64) {
+		bus.numChannels = static_cast<int32> (slots.size ());
+		if (is64Bit ())
+		{
+			for (size_t c = 0; c < slots.size (); ++c)
+				pointers64[c] = static_cast<double*> (channelBase (slots[c]));
+			bus.channelBuffers64 = pointers64.data ();
+		}
+		else
+		{
+			for (size_t c = 0; c < slots.size (); ++c)
+				pointers32[c] = static_cast<float*> (channelBase (slots[c]));
+			bus.channelBuffers32 = pointers32.data ();
+		}
+	};
 	for (size_t b = 0; b < inputBuses.size (); ++b)
 	{
-		for (size_t c = 0; c < inputSlots[b].size (); ++c)
-			inputPointers[b][c] = channelBase (inputSlots[b][c]);
-		AudioBusBuffers& bus = inputBuses[b];
-		bus.numChannels = static_cast<int32> (inputSlots[b].size ());
-		bus.silenceFlags = inputSilence[b];
-		bus.channelBuffers64 = nullptr;
-		if (is64Bit ())
-			bus.channelBuffers64 = reinterpret_cast<Sample64**> (inputPointers[b].data ());
-		else
-			bus.channelBuffers32 = reinterpret_cast<Sample32**> (inputPointers[b].data ());
+		wire (inputBuses[b], inputSlots[b], inputPointers32[b], inputPointers64[b]);
+		inputBuses[b].silenceFlags = inputSilence[b];
 	}
 	for (size_t b = 0; b < outputBuses.size (); ++b)
 	{
-		for (size_t c = 0; c < outputSlots[b].size (); ++c)
-			outputPointers[b][c] = channelBase (outputSlots[b][c]);
-		AudioBusBuffers& bus = outputBuses[b];
-		bus.numChannels = static_cast<int32> (outputSlots[b].size ());
-		bus.silenceFlags = 0;
-		bus.channelBuffers64 = nullptr;
-		if (is64Bit ())
-			bus.channelBuffers64 = reinterpret_cast<Sample64**> (outputPointers[b].data ());
-		else
-			bus.channelBuffers32 = reinterpret_cast<Sample32**> (outputPointers[b].data ());
+		wire (outputBuses[b], outputSlots[b], outputPointers32[b], outputPointers64[b]);
+		outputBuses[b].silenceFlags = 0;
 	}
 	outChanges.clear ();
 

@@ -123,8 +123,11 @@ private:
 	// Slot of each channel in the storage, per side and bus.
 	std::vector<std::vector<size_t>> inputSlots;
 	std::vector<std::vector<size_t>> outputSlots;
-	std::vector<std::vector<void*>> inputPointers;
-	std::vector<std::vector<void*>> outputPointers;
+	// The channel pointer arrays handed to the plug-in, of the layout's sample type.
+	std::vector<std::vector<float*>> inputPointers32;
+	std::vector<std::vector<float*>> outputPointers32;
+	std::vector<std::vector<double*>> inputPointers64;
+	std::vector<std::vector<double*>> outputPointers64;
 	std::vector<Steinberg::Vst::AudioBusBuffers> inputBuses;
 	std::vector<Steinberg::Vst::AudioBusBuffers> outputBuses;
 	std::vector<Steinberg::uint64> inputSilence;
