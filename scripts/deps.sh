@@ -7,6 +7,7 @@ packages=(
   juce-modules-source-data
   libsleef-dev libfftw3-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev
+  librubberband-dev libsoundtouch-dev
 )
 
 missing=()

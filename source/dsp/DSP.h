@@ -206,6 +206,21 @@ public:
 		blockBuffersMade = false;
 	}
 
+	/** Samples the chain may still sound after its input fell silent: the gate's settle tail, the
+	    enabled shifter's frame and grain, and the filter tails of the resampling stages. */
+	int64_t tailSamples () const
+	{
+		int64_t tail = gate.settleTail;
+		if (pitchBender.flags & kShifterEnabled)
+			tail += pitchBender.tailSamples ();
+		else if (harmonizer.flags & kShifterEnabled)
+			tail += harmonizer.tailSamples ();
+		for (const CResampleStage<T>* stage : {&stageA, &stageB, &stageC})
+			if (stage->flags & kStageActive)
+				tail += stage->tailLength;
+		return tail;
+	}
+
 	/** Most samples one processBlock call may be given; 0 while the block buffers are absent. */
 	uint64_t maxBlockSamples () const { return blockBuffersMade ? blockCapacity : 0; }
 
@@ -385,7 +400,7 @@ public:
 				return;
 			case kParamTrackMode:
 				if (effectType () == 1.0)
-					harmonizer.trackMode = static_cast<int32_t> (p[kParamTrackMode]);
+					harmonizer.trackMode = plainToInt32 (p[kParamTrackMode]);
 				return;
 			case kParamAttackSens:
 			{
@@ -467,7 +482,7 @@ public:
 			harmonizer.updatePitchRatio ();
 			applyKey ();
 			applyHarmonyScale ();
-			harmonizer.trackMode = static_cast<int32_t> (paramValues[kParamTrackMode]);
+			harmonizer.trackMode = plainToInt32 (paramValues[kParamTrackMode]);
 		}
 		if (typeChanged)
 			transferProcessingMode ();
@@ -524,7 +539,7 @@ public:
 	{
 		int32_t v[12];
 		for (int32_t i = 0; i < 12; ++i)
-			v[i] = static_cast<int32_t> (paramValues[Steinberg::Vst::kParamCustomTonic + i]) - 12;
+			v[i] = plainToInt32 (paramValues[Steinberg::Vst::kParamCustomTonic + i]) - 12;
 		if (effectType () == 1.0)
 			harmonizer.setCustomShifts (v);
 	}
@@ -660,10 +675,15 @@ private:
 		// The key reference only ever needs 2^(k/12) for k = 0..11; anything else is kept in range.
 		if (key < 0 || key > 12)
 			key = 0;
-		return static_cast<T> (std::exp2 (key / 12.0));
+		return SemitoneRatioTable<T>[0][key];
 	}
 
-	static T clampRatio (T r) { return std::clamp (r, T (0.0625), T (16)); }
+	static T clampRatio (T r)
+	{
+		if (r != r)
+			return T (1); // a ratio that is not a number shifts nothing
+		return std::clamp (r, T (0.0625), T (16));
+	}
 
 	double effectType () const { return settings[kSettingEffectType].currentValue; }
 
@@ -679,7 +699,7 @@ private:
 
 	void applyKey ()
 	{
-		harmonizer.key = static_cast<int32_t> (paramValues[Steinberg::Vst::kParamHarmonyKey]);
+		harmonizer.key = plainToInt32 (paramValues[Steinberg::Vst::kParamHarmonyKey]);
 		harmonizer.keyReference = harmonizer.referencePitch * semitoneUp (harmonizer.key);
 		harmonizer.rateOverKey = harmonizer.autocorrelationRate / harmonizer.keyReference;
 	}

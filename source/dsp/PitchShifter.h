@@ -1,27 +1,60 @@
 #pragma once
-// CPitchShifter: the phase-vocoder pitch shifter. (Pass-through until the engine is built.)
+// CPitchShifter: the phase-vocoder pitch shifter with resampled grains.
 //
-// Template constants: kFftBits, kOverlapBits and kGrainBits are the base-2 exponents of the
-// base FFT size (2048), the overlap (hop = N / 32) and the base minimum grain (256); kVariant
-// selects the Zavoz Odurez (2) or the harmonizer base (0); kAlignment is the buffer alignment.
-// The remaining constants select nothing in this build.
+// Every hop it analyses the last fftSize input samples through an asymmetric window, advances the
+// phase of every bin by the effective ratio D times the bin's measured advance, locks the bins
+// around each significant spectral peak to that peak (identity phase locking), resynthesises the
+// frame and keeps its last grainLength samples, which it resamples to outputGrainLength samples:
+// a grain of d samples played in m samples sounds D = d/m times higher. Frames that start a sound
+// skip the vocoder and use the plain input. The grains overlap-add into the output accumulator;
+// the wet signal goes through two ramped bell filters and is mixed with the input delayed by the
+// same latency.
+//
+// Template constants: kFftBits, kOverlapBits and kGrainBits are the base-2 exponents of the base
+// FFT size (2048), the overlap (hop = N / 32) and the base minimum grain (256); kVariant selects
+// the Zavoz Odurez (2) or the harmonizer base (0); kAlignment is the buffer alignment. The
+// remaining constants select nothing in this build.
+//
+// Sample buffers are of type T; spectra, magnitudes, phases and the transforms are double in both
+// instantiations.
+//
+// Threads: construction, setSampleRate, setMaxBlockSize and releaseBuffers on the set-up thread
+// while processing is stopped. configure runs there too, and on the audio thread when the DSP
+// host applies a processing-mode change at the silent point of its output fade: it therefore
+// never allocates or plans once setSampleRate has run (every buffer is made for the largest mode,
+// every transform size prepared). updatePitchRatio, reset and process run on the audio thread and
+// allocate, lock and throw nothing.
 
+#include "dsp/AlignedArray.h"
+#include "dsp/FrameResampler.h"
 #include "dsp/Ramp.h"
+#include "dsp/RampSmoother3.h"
+#include "dsp/RealFft.h"
+#include "dsp/SpectralPeaks.h"
+#include "dsp/VectorLoops.h"
 
+#include <immintrin.h>
+#include <sleef.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 namespace Tamso {
 
 enum PitchShifterFlags : int32_t
 {
-	kShifterEnabled = 0x1,
-	kShiftingUp = 0x2,
-	kLargeFft = 0x4,
-	kHalfHop = 0x8,
+	kShifterEnabled = 0x1, // the shifter processes; clear: blocks pass through
+	kShiftingUp = 0x2,     // effectiveRatio > 1
+	kLargeFft = 0x4,       // Stable or Maximum: FFT size doubled
+	kHalfHop = 0x8,        // Maximum: hop and minimum grain halved
 	kTransientFrame = 0x10,
 	kDcDominant = 0x20,
 	kVoiced = 0x40,
-	kReconfigure = 0x80,
+	kReconfigure = 0x80, // updatePitchRatio rebuilds every window; cleared at the end of configure
 };
 
 template <typename T, int kChannels, int kFftBits, int kOverlapBits, int kGrainBits, int kReserved5,
@@ -29,28 +62,1079 @@ template <typename T, int kChannels, int kFftBits, int kOverlapBits, int kGrainB
           int kReserved12>
 class CPitchShifter
 {
-public:
-	CPitchShifter (T frequency, T bandwidth, T gainDb, double rise, T outputGain) {}
-	virtual ~CPitchShifter () = default;
-	virtual void updateHarmonyRatio () {}
-	virtual void reset () {}
+	static_assert (std::is_same_v<T, double> || std::is_same_v<T, float>);
 
-	void setSampleRate (T rate) { sampleRate = rate; configure (); }
-	void configure () {}
-	void setMaxBlockSize (uint64_t n) {}
-	void releaseBuffers () {}
-	void updatePitchRatio () {}
-	bool process (T* buffer, int32_t count, bool inputSettled) { return inputSettled; }
+public:
+	using Complex = std::complex<double>;
+
+	static constexpr int32_t kBaseFftSize = 1 << kFftBits;            // 2048
+	static constexpr int32_t kBaseHop = kBaseFftSize >> kOverlapBits; // 64
+	static constexpr int32_t kBaseGrain = 1 << kGrainBits;            // 256
+	static constexpr bool kZavozOdurez = kVariant == 2;
+	static constexpr bool kHarmonizerBase = kVariant == 0;
+
+	/** frequency: post-filter base frequency (Hz); bandwidth: the bells' quality; gainDb: their
+	    gain; rise: spectral-rise factor of the transient test (x 2048); outputGain: wet scale.
+	    Allocates nothing. */
+	CPitchShifter (T frequency, T bandwidth, T gainDb, double rise, T outputGain)
+	: postFilterBandwidth (bandwidth)
+	, postFilterGainDb (gainDb)
+	, outputGain (outputGain)
+	, cutFrequency (frequency)
+	, boostFrequency (frequency)
+	, postFilterFrequency (frequency)
+	, spectralRiseThreshold (rise * kBaseFftSize)
+	{
+	}
+
+	virtual ~CPitchShifter () = default;
+
+	CPitchShifter (const CPitchShifter&) = delete;
+	CPitchShifter& operator= (const CPitchShifter&) = delete;
+
+	/** Harmony ratio per hop; the harmonizer overrides it. */
+	virtual void updateHarmonyRatio () {}
+
+	/** Clears the signal history (ratio, targets, flags and settled stay). Audio thread. */
+	virtual void reset ()
+	{
+		inputCount = 0;
+		smoothedLevel = 0;
+		cutState[0] = cutState[1] = cutState[2] = 0;
+		cutCoefficients.snap ();
+		boostState[0] = boostState[1] = boostState[2] = 0;
+		boostCoefficients.snap ();
+		if (mixRamp.active)
+			mixRamp.finish ();
+		outputOffset = hopSize;
+		if (fftSize > 0)
+		{
+			clearRange (prevMagnitudes.data (), binCount);
+			clearRange (prevPhases.data (), binCount);
+			clearRange (synthPhases.data (), binCount);
+			clearRange (inputRing.data (), fftSize - hopSize);
+			clearRange (outputAccumulator.data (), std::max (accumulatorUsed, accumulatorDirty));
+		}
+		accumulatorDirty = 0;
+		if constexpr (kZavozOdurez)
+			unityCount = unityHoldLength;
+		if constexpr (kHarmonizerBase)
+			flags &= ~kVoiced; // the period lock goes with the history
+	}
+
+	//------------------------------------------------------------------------------------------
+	// Set-up
+
+	/** Host rate in Hz (one of the ten supported). Makes every rate-dependent buffer for the
+	    largest processing mode and prepares every transform size, then configures. */
+	void setSampleRate (T rate)
+	{
+		sampleRate = rate;
+		// The 48 kHz family is the one whose rate in kHz is whole (in double: in single precision
+		// 768000 x 0.001 is not).
+		const double kiloHertz = static_cast<double> (rate) * 0.001;
+		if (kiloHertz == std::floor (kiloHertz))
+			rateFactor = static_cast<int32_t> (rate / T (48000));
+		else
+			rateFactor = static_cast<int32_t> (rate / T (44100));
+		rateFactor = std::max<int32_t> (rateFactor, 1);
+
+		// 2 ms: 96 samples at 48 kHz, 88 at 44.1 kHz.
+		const auto rampLength = static_cast<int32_t> (std::round (static_cast<double> (rate) * 0.002));
+		cutCoefficients.setLength (rampLength);
+		boostCoefficients.setLength (rampLength);
+		mixRamp.setLength (rampLength);
+
+		// 2560 samples per rounded multiple of 48 kHz: 17920 at 352.8 kHz, 20480 at 384 kHz.
+		unityHoldLength = static_cast<int32_t> (std::fma (rate, T (1) / T (48000), T (0.5))) * 2560;
+
+		makeRateBuffers (rateFactor);
+		if constexpr (kHarmonizerBase)
+			prepareDetection ();
+		configure ();
+	}
+
+	/** Sizes for the rate and the processing-mode bits; windows and tables; then the ratio update
+	    and reset. Allocates nothing once setSampleRate has run. */
+	void configure ()
+	{
+		if (capacityFactor == 0)
+			return;
+		const bool large = (flags & (kLargeFft | kHalfHop)) != 0;
+		const bool halfHop = (flags & kHalfHop) != 0;
+		const int32_t g = large ? rateFactor * 2 : rateFactor;
+		scaleFactor = g;
+
+		const int32_t n = kBaseFftSize * g;
+		const bool sizeChanged = n != fftSize;
+		if (sizeChanged)
+			flags |= kReconfigure;
+		fftSize = n;
+		frameSize = n;
+		binCount = n / 2;
+		maxPeaks = n / 4;
+
+		hopSize = halfHop ? (kBaseHop * g) >> 1 : kBaseHop * g;
+		minGrainLength = halfHop ? (kBaseGrain * g) >> 1 : kBaseGrain * g;
+		latencySamples = minGrainLength;
+		// 2^g bins below the kept band's edge (2, 4, 16, 256 for g = 1, 2, 4, 8). Beyond g = 8 the
+		// doubling rule would exceed the kept band (2^16) or the shift width (2^32): there the taper
+		// grows with g like the bin count, 32 g bins (512, 1024; 6 to 12 kHz at those sizes).
+		taperBins = g <= 8 ? (1 << g) : 32 * g;
+		synthesisGainBase = halfHop ? T (0.0834375) / T (2 * kBaseFftSize * g) : T (0.0834375) / T (n);
+
+		// The buffers: made by setSampleRate for the largest mode; here only cleared.
+		outputAccumulator.clear ();
+		accumulatorDirty = 0;
+		clearRange (inputRing.data (), n + hopSize);
+		clearRange (frameBuffer.data (), 2 * kBaseFftSize * g);
+		clearRange (spectrum.data (), n);
+		clearRange (prevMagnitudes.data (), binCount);
+		clearRange (prevPhases.data (), binCount);
+		clearRange (synthPhases.data (), binCount);
+		clearBlockArrays ();
+		if (fft.size () != n)
+			fft = fftBySize[large ? 1 : 0];
+		if (sizeChanged)
+		{
+			constexpr T pi = T (3.14159265358979323846);
+			for (int32_t k = 0; k < n; ++k)
+				piRamp[k] = pi * T (k);
+			for (int32_t k = 0; k < n; ++k)
+				piRampReversed[k] = piRamp[n - 1 - k];
+		}
+		if constexpr (kHarmonizerBase)
+		{
+			// The lag axis runs at 48000 (44100) Hz in every mode: acN grows with the frame.
+			const int32_t autocorrelationPoints = large ? 2 * kBaseFftSize : kBaseFftSize;
+			autocorrelationRate = sampleRate * T (autocorrelationPoints) / T (n);
+			configureDetection ();
+		}
+
+		lockStartBin = large ? 64 : 32;
+		lowBins = large ? 8 : 4;
+
+		buildWindow (grainWindow.data (), minGrainLength);
+
+		inputWriteOffset = n - hopSize;
+		dryOffset = n - minGrainLength;
+
+		// Expected phase advance per hop: 2 pi k / 32 (2 pi k / 64 under kHalfHop).
+		phaseAdvance[0] = 0;
+		for (int32_t k = 1; k < binCount; ++k)
+		{
+			if constexpr (std::is_same_v<T, double>)
+				phaseAdvance[k] = (static_cast<double> (k) * kTwoPi * hopSize) / n;
+			else
+				phaseAdvance[k] = (static_cast<float> (k) * 6.2831855f * static_cast<float> (hopSize)) / static_cast<float> (n);
+		}
+
+		updatePitchRatio ();
+		reset ();
+		flags &= ~kReconfigure;
+	}
+
+	/** Makes the block-dependent arrays that are absent, for blocks of up to n samples. Set-up
+	    thread. */
+	void setMaxBlockSize (uint64_t n)
+	{
+		blockArraysWanted = true;
+		blockLength = static_cast<int32_t> (std::min<uint64_t> (n, uint64_t (1) << 30));
+		makeBlockArrays ();
+		if constexpr (kHarmonizerBase)
+			makeDetectionBuffers (true);
+	}
+
+	/** Frees the block-dependent arrays (their lengths stay recorded). Set-up thread. */
+	void releaseBuffers ()
+	{
+		blockArraysWanted = false;
+		releaseBlockArrays ();
+		if constexpr (kHarmonizerBase)
+			makeDetectionBuffers (false);
+	}
+
+	/** Samples the shifter may keep sounding after its input fell silent, at the current rate and
+	    mode: a frame, the longest resampled grain (ratio 1/16) and a hop. 6208 at 48 kHz
+	    Responsive, 12416 in Stable. */
+	int32_t tailSamples () const { return fftSize == 0 ? 0 : fftSize + 2 * kBaseFftSize * scaleFactor + hopSize; }
+
+	//------------------------------------------------------------------------------------------
+	// Ratio
+
+	/** Grain geometry, windows, kept band, synthesis scale, resampler and post-filter targets for
+	    pitchRatio (in [0.0625, 16]). Does nothing before the first configure. */
+	void updatePitchRatio ()
+	{
+		if (fftSize == 0)
+			return;
+		const int32_t oldGrain = grainLength;
+		const double oldRatio = effectiveRatio;
+		const bool rebuild = (flags & kReconfigure) != 0;
+		const T r = pitchRatio;
+
+		int32_t d;
+		if (r <= T (1))
+			d = minGrainLength;
+		else if (r >= T (8))
+			d = frameSize;
+		else
+		{
+			const bool stable = (flags & kLargeFft) && !(flags & kHalfHop);
+			d = static_cast<int32_t> (std::fma (stable ? T (512) : T (256), r, T (0.5))) * scaleFactor;
+			if (stable)
+				d >>= 1;
+		}
+		grainLength = d;
+		halfGrainLength = d / 2;
+		grainOffset = fftSize - d;
+
+		if (rebuild)
+		{
+			buildAnalysisWindow (d);
+			buildSynthesisWindowBase (d);
+			for (int32_t i = 0; i < minGrainLength; ++i)
+				halfGrainWindow[i] = T (0.5) * grainWindow[i];
+		}
+		else if (d != oldGrain)
+		{
+			buildAnalysisWindow (d);
+			buildSynthesisWindowBase (d);
+		}
+
+		const auto m = static_cast<int32_t> (std::round (T (d) / r));
+		const double ratio = static_cast<double> (d) / static_cast<double> (m);
+		outputGrainLength = m;
+		effectiveRatio = ratio;
+		if (ratio > 1.0)
+			flags |= kShiftingUp;
+		else
+			flags &= ~kShiftingUp;
+
+		if (ratio > 1.0)
+		{
+			if (ratio != oldRatio || rebuild)
+			{
+				keptBins = static_cast<int32_t> (std::floor (binCount / ratio));
+				clearedBins = fftSize - 2 * keptBins;
+				halfClearedBins = clearedBins / 2;
+			}
+		}
+		else
+		{
+			keptBins = binCount;
+			halfClearedBins = 0;
+		}
+
+		const T s = T (ratio) * synthesisGainBase * T (fftSize) * outputGain / T (d);
+		vec::scale (synthesisWindow.data (), synthesisWindowBase.data (), s, d);
+
+		const int32_t oldUsed = accumulatorUsed;
+		accumulatorUsed = hopSize + m;
+		// Entries up to the dirty length may still hold tails of longer grains: never clear those.
+		if (accumulatorUsed > oldUsed && !outputAccumulator.empty ())
+		{
+			const int32_t from = std::max (oldUsed, accumulatorDirty);
+			if (accumulatorUsed > from)
+				clearRange (outputAccumulator.data () + from, accumulatorUsed - from);
+		}
+
+		if (ratio != 1.0)
+			frameResampler.set (m, d);
+
+		cutFrequency = postFilterFrequency * T (ratio);
+		boostFrequency = postFilterFrequency * std::sqrt (T (ratio));
+		designPostFilter (cutCoefficients, cutFrequency, postFilterBandwidth, -postFilterGainDb, sampleRate);
+		designPostFilter (boostCoefficients, boostFrequency, postFilterBandwidth, postFilterGainDb, sampleRate);
+	}
+
+	/** Bell section design (gain gainDb at f0, bandwidth as quality): new smoother targets.
+	    secondFrequency (a two-frequency design) is not used: always -1. */
+	static void designPostFilter (CRampSmoother3<T>& smoother, T f0, T bandwidth, T gainDb, T sr,
+	                              T secondFrequency = T (-1))
+	{
+		T a, theta, k, s, c, q, v;
+		if constexpr (std::is_same_v<T, double>)
+		{
+			a = std::exp2 (gainDb * 0.16609640474436813);
+			const double omega = std::min (kTwoPi * f0, 3.015928947446201 * sr);
+			theta = std::min (omega / sr, 3.015928947446201);
+			const double x = omega * 0.5 / sr;
+			k = x / std::tan (x);
+			s = std::sin (theta);
+			c = std::cos (theta);
+			q = 1.0 / (k * bandwidth);
+			v = theta / std::sqrt (a);
+		}
+		else
+		{
+			a = exp2f (gainDb * 0.1660964f);
+			const float omega = std::min (6.2831855f * f0, 3.015929f * sr);
+			theta = std::min (omega / sr, 3.015929f);
+			const float x = omega * 0.5f / sr;
+			k = x / tanf (x);
+			s = sinf (theta);
+			c = cosf (theta);
+			q = 1.0f / (k * bandwidth);
+			// Reciprocal square root: the estimate refined by one Newton step.
+			float r = _mm_cvtss_f32 (_mm_rsqrt_ss (_mm_set_ss (a)));
+			r = r * (1.5f - (0.5f * a) * (r * r));
+			v = theta * r;
+		}
+		const T theta2 = theta * theta;
+		const T den = q * (s * theta * v) + ((T (1) - c) * theta2 + theta2 * (T (1) + c));
+		const T g = std::sqrt ((T (1) + c) / den);
+		smoother.setTarget (0, (s * theta * T (2) * g) / (T (1) + c));
+		smoother.setTarget (1, g * (v * q));
+		smoother.setTarget (2, a - T (1));
+	}
+
+	/** One sample of a bell section: coefficients c[3], states st[3] (band-pass, its integrator,
+	    previous input). All-zero coefficients pass x unchanged. */
+	static T runSection (const T* c, T* st, T x)
+	{
+		st[1] = st[1] + c[0] * st[0];
+		st[0] = st[0] - c[0] * (c[1] * (st[0] - T (0.5) * (x + st[2])) + st[1]);
+		st[2] = x;
+		return x + c[2] * st[0];
+	}
+
+	//------------------------------------------------------------------------------------------
+	// The block process
+
+	/** Shifts count samples of buffer in place (count <= the last setMaxBlockSize). inputSettled:
+	    the stage before reports silence. Returns this shifter's settled report. Audio thread. */
+	bool process (T* buffer, int32_t count, bool inputSettled)
+	{
+		// 1. A disabled shifter clears itself once and then passes the block untouched.
+		if (!(flags & kShifterEnabled))
+		{
+			if (!settled)
+			{
+				settled = true;
+				settleCount = 0;
+				reset ();
+			}
+			return inputSettled;
+		}
+		// 2. Settled and still silent: nothing to do.
+		if (inputSettled && settled)
+			return true;
+		count = std::max (count, 0);
+		if (count > 0 && !buffersReady ())
+			return inputSettled;
+		// 3. Live input. After it, the frames keep resynthesising its history until fftSize silent
+		// samples have entered, and the last grain with signal then plays for outputGrainLength
+		// from its offset: the tail ends exactly there (not one grain after the input, which cut
+		// upward shifts at nearly full level).
+		if (!inputSettled)
+		{
+			settled = false;
+			settleTarget = fftSize + outputGrainLength + outputOffset;
+			settleCount = 0;
+		}
+
+		// A caller that breaks the block-size contract gets slices that fit the block arrays.
+		for (int32_t done = 0; done < count;)
+		{
+			const int32_t n = std::min (count - done, blockLength);
+			processSlice (buffer + done, n);
+			done += n;
+		}
+
+		// 26. Settle accounting.
+		if (inputSettled)
+		{
+			settleCount += count;
+			if (settleCount >= settleTarget)
+			{
+				settled = true;
+				reset ();
+			}
+		}
+		else
+		{
+			settled = false;
+			settleCount = 0;
+		}
+		return false;
+	}
+
+	//------------------------------------------------------------------------------------------
+	// Per-hop steps (public so that tests can drive one hop's analysis)
+
+	/** Step 10: magnitudes and phases of every bin below binCount, taper below keptBins when
+	    shifting up. */
+	void toPolar ()
+	{
+		dcValue = spectrum[0].real ();
+		const double* s = reinterpret_cast<const double*> (spectrum.data ());
+		double* mag = magnitudes.data ();
+		double* ph = phases.data ();
+		// The phases of every bin are computed: a peak region above keptBins can reach below it.
+		int32_t k = 0;
+		for (; k + 4 <= binCount; k += 4)
+		{
+			const __m256d a = _mm256_loadu_pd (s + 2 * k);
+			const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
+			const __m256d re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
+			const __m256d im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
+			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
+			_mm256_storeu_pd (ph + k, Sleef_atan2d4_u35 (im, re));
+		}
+		for (; k < binCount; ++k)
+		{
+			mag[k] = std::hypot (s[2 * k], s[2 * k + 1]);
+			ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
+		}
+		if (flags & kShiftingUp)
+		{
+			// Bounded to the bins that exist below keptBins (bin 0 excluded).
+			const int32_t taper = std::min (taperBins, keptBins);
+			for (int32_t j = 1; j < taper; ++j)
+			{
+				if constexpr (std::is_same_v<T, double>)
+					mag[keptBins - j] *= static_cast<double> (j) / static_cast<double> (taper);
+				else
+					mag[keptBins - j] *= static_cast<double> (static_cast<float> (j) / static_cast<float> (taper));
+			}
+		}
+	}
+
+	/** Step 11: the largest magnitude and the peaks with their regions. */
+	void findPeaks ()
+	{
+		double* mag = magnitudes.data ();
+		if constexpr (kHarmonizerBase)
+			dcMagnitude = mag[0];
+		mag[0] = 0;
+		// Four interleaved lanes, each keeping its first maximum; the lowest lane wins a tie.
+		double laneMax[4] = {mag[0], mag[1], mag[2], mag[3]};
+		int32_t laneBin[4] = {0, 1, 2, 3};
+		for (int32_t k = 4; k + 4 <= binCount; k += 4)
+			for (int32_t l = 0; l < 4; ++l)
+				if (mag[k + l] > laneMax[l])
+				{
+					laneMax[l] = mag[k + l];
+					laneBin[l] = k + l;
+				}
+		int32_t best = 0;
+		for (int32_t l = 1; l < 4; ++l)
+			if (laneMax[l] > laneMax[best])
+				best = l;
+		maxMagnitude = laneMax[best];
+		maxBin = laneBin[best];
+		if constexpr (kHarmonizerBase)
+		{
+			if (dcMagnitude > maxMagnitude)
+				flags |= kDcDominant;
+			else
+				flags &= ~kDcDominant;
+		}
+
+		peakCount = pickPeaks (peakBins.data (), regionBounds.data (), mag, binCount, binAboveFloor.data (),
+		                       0.01 * maxMagnitude);
+		regionBounds[peakCount] = binCount;
+		regionBounds[0] = 1;
+	}
+
+	/** Step 12: sets or clears kTransientFrame for this hop. */
+	void detectTransient ()
+	{
+		bool transient;
+		if (levelRatio > T (1))
+		{
+			const int32_t bins = (flags & kLargeFft) ? kBaseFftSize : kBaseFftSize / 2;
+			double rise = 0;
+			for (int32_t k = 0; k < bins; ++k)
+			{
+				const double r = magnitudes[k] / prevMagnitudes[k]; // 0/0 is NaN: not counted
+				if (r >= 1.0)
+					rise += r;
+			}
+			transient = levelRatio >= transientThreshold && rise >= spectralRiseThreshold;
+		}
+		else
+			transient = levelRatio == T (-1);
+		if (transient)
+			flags |= kTransientFrame;
+		else
+			flags &= ~kTransientFrame;
+	}
+
+	/** Steps 13 and 14: synthesis phases, locked around the significant peaks, and the rebuilt
+	    spectrum; then the history. */
+	void propagatePhases ()
+	{
+		const double ratio = effectiveRatio;
+		const double* ph = phases.data ();
+		const double* adv = phaseAdvance.data ();
+		double* syn = synthPhases.data ();
+		double* work = phaseWork.data ();
+
+		if ((flags & kTransientFrame) || peakCount == 0)
+		{
+			// 13.1: the phases start afresh from the analysis; the spectrum stays as analysed.
+			std::memcpy (syn, ph, sizeof (double) * static_cast<size_t> (keptBins));
+			clearRange (syn + keptBins, binCount - keptBins);
+		}
+		else
+		{
+			// 13.2: regions. Bin 0 lies in no region; it keeps its own phase, so a region locked
+			// to it (no significant peak below) keeps its analysis phases while DC is steady.
+			work[0] = ph[0];
+			int32_t lock = 0;
+			for (int32_t i = 0; i < peakCount;)
+			{
+				int32_t j = i;
+				while (j < peakCount && !binAboveFloor[peakBins[j]])
+					++j;
+				const int32_t start = regionBounds[i];
+				int32_t end;
+				if (j < peakCount)
+				{
+					end = regionBounds[j + 1];
+					lock = peakBins[j];
+					i = j + 1;
+				}
+				else
+				{
+					end = keptBins;
+					i = peakCount;
+				}
+				if (start >= end)
+					continue;
+				if (perBinLowBand && start >= lowBins && end <= lockStartBin)
+					continue;
+				const double dev = ph[lock] - (adv[lock] + prevPhases[lock]);
+				const double inst = adv[lock] + wrapPhase (dev);
+				const double rotation = ratio * inst + syn[lock] - ph[lock];
+				for (int32_t k = start; k < end; ++k)
+					work[k] = ph[k] + rotation;
+			}
+			if (perBinLowBand)
+			{
+				// 13.3: locked bins.
+				for (int32_t k = 0; k < lowBins; ++k)
+					syn[k] = wrapPhase (work[k]);
+				wrapPhases (syn, work, lockStartBin, keptBins);
+				// 13.4: the low band, every bin on its own (accumulated, not wrapped).
+				for (int32_t k = lowBins; k < lockStartBin; ++k)
+					syn[k] = syn[k] + ratio * (adv[k] + wrapPhase (ph[k] - prevPhases[k] - adv[k]));
+			}
+			else
+				wrapPhases (syn, work, 0, keptBins);
+			// 14: rebuild below keptBins; DC passes unchanged and Nyquist is cleared.
+			rebuildSpectrum ();
+			spectrum[0] = Complex (dcValue, 0.0);
+			spectrum[binCount] = Complex (0.0, 0.0);
+		}
+		// 13.5: history.
+		std::memcpy (prevMagnitudes.data (), magnitudes.data (), sizeof (double) * static_cast<size_t> (binCount));
+		std::memcpy (prevPhases.data (), ph, sizeof (double) * static_cast<size_t> (keptBins));
+		clearRange (prevPhases.data () + keptBins, binCount - keptBins);
+	}
+
+	/** Step 18: the grain of this hop at the start of frameBuffer (outputGrainLength samples). */
+	void synthesizeFrame ()
+	{
+		T* frame = frameBuffer.data ();
+		if (effectiveRatio != 1.0)
+		{
+			vec::multiply (frame, synthesisWindow.data (), frame + grainOffset, grainLength);
+			frameResampler.resample (wetBlock.data (), frame);
+			std::memcpy (frame, wetBlock.data (), sizeof (T) * static_cast<size_t> (outputGrainLength));
+			if constexpr (kZavozOdurez)
+				unityCount = 0;
+			return;
+		}
+		if constexpr (kZavozOdurez)
+		{
+			if (unityCount >= unityHoldLength)
+			{
+				// Pass-through: four overlapping half-Hann grains add up to the input delayed by
+				// minGrainLength. A grain longer than that (Maximum mode just above ratio 1) is
+				// silent beyond it, so nothing of the frame's transform reaches the output.
+				vec::multiply (frame, halfGrainWindow.data (), inputRing.data () + dryOffset, minGrainLength);
+				if (outputGrainLength > minGrainLength)
+					clearRange (frame + minGrainLength, outputGrainLength - minGrainLength);
+				return;
+			}
+		}
+		vec::multiply (frame, synthesisWindow.data (), frame + grainOffset, grainLength);
+		if constexpr (kZavozOdurez)
+			unityCount += hopSize;
+	}
+
+	/** Builds the symmetric window of even length 2h into w: 0.5 - 0.5 cos(pi k / h), the periodic
+	    Hann window (0 at k = 0, 1 at k = h). */
+	void buildWindow (T* w, int32_t length) const
+	{
+		const int32_t h = length / 2;
+		if (h <= 0)
+			return;
+		const T inv = T (1) / T (h);
+		for (int32_t k = 0; k <= h; ++k)
+			w[k] = piRamp[k] * inv;
+		vec::cosine (w, h + 1);
+		for (int32_t k = 0; k <= h; ++k)
+			w[k] = T (0.5) - T (0.5) * w[k];
+		for (int32_t k = 1; k < h; ++k)
+			w[2 * h - k] = w[k];
+	}
+
+	/** The analysis window for a grain of d samples: a slow rise over N - d/2 samples to 1 at the
+	    grain's centre, then a fast fall over d/2. */
+	void buildAnalysisWindow (int32_t d)
+	{
+		const int32_t n = fftSize;
+		const int32_t h = d / 2;
+		const int32_t a = n - h;
+		T* w = analysisWindow.data ();
+		const T invA = T (1) / T (a);
+		for (int32_t i = 0; i <= a; ++i)
+			w[i] = piRamp[i] * invA;
+		vec::cosine (w, a + 1);
+		for (int32_t i = 0; i <= a; ++i)
+			w[i] = T (0.5) - T (0.5) * w[i];
+		const T invH = T (1) / T (h);
+		for (int32_t k = 1; k < h; ++k)
+			w[a + k] = piRampReversed[n - h + k - 1] * invH;
+		vec::cosine (w + a + 1, h - 1);
+		for (int32_t k = 1; k < h; ++k)
+			w[a + k] = T (0.5) - T (0.5) * w[a + k];
+	}
+
+	/** The unscaled synthesis window of length d (an odd d: length d - 1 and a zero last entry). */
+	void buildSynthesisWindowBase (int32_t d)
+	{
+		if (d % 2 == 0)
+			buildWindow (synthesisWindowBase.data (), d);
+		else
+		{
+			synthesisWindowBase[d - 1] = 0;
+			buildWindow (synthesisWindowBase.data (), d - 1);
+		}
+	}
+
+	//------------------------------------------------------------------------------------------
+	// Members
 
 	int32_t flags = 0;
+	T postFilterBandwidth;
+	T postFilterGainDb;
+	T outputGain;
+	T cutFrequency;
+	T boostFrequency;
+	T postFilterFrequency;
+	int32_t fftSize = 0;
+	int32_t binCount = 0;
+	int32_t maxPeaks = 0;
+	int32_t frameSize = 0;
+	int32_t hopSize = 0;
+	int32_t keptBins = 0;
+	int32_t grainLength = 0;
+	int32_t halfGrainLength = 0;
+	int32_t outputGrainLength = 0;
+	int32_t minGrainLength = 0;
 	int32_t latencySamples = 0;
+	int32_t accumulatorUsed = 0;
+	int32_t clearedBins = 0;
+	int32_t taperBins = 0;
+	int32_t halfClearedBins = 0;
+	int32_t lockStartBin = 32;
+	int32_t lowBins = 4;
+	int32_t scaleFactor = 1;
+	int32_t rateFactor = 1;
+	int32_t inputWriteOffset = 0;
+	int32_t inputCount = 0;
+	int32_t outputOffset = 0;
+	int32_t grainOffset = 0;
+	int32_t dryOffset = 0;
+	int32_t unityCount = 0;
+	int32_t unityHoldLength = 0;
+	int32_t maxBin = 0;
+	int32_t peakCount = 0;
+
+	double dcMagnitude = 0; // harmonizer base: bin 0's magnitude before the peak search zeroes it
+
 	T pitchRatio = 1;
 	T sampleRate = 0;
+	T synthesisGainBase = 0;
 	T transientThreshold = T (1.25);
-	T autocorrelationRate = 0;
+	T autocorrelationRate = 0; // harmonizer base: rate of the detector's lag axis (Hz)
+	T levelRatio = 0;
+	T smoothedLevel = 0;
+	AlignedArray<int32_t> peakBins;
+	AlignedArray<int32_t> regionBounds;
+	AlignedArray<int32_t> binAboveFloor;
+	AlignedArray<T> inputRing;
+	AlignedArray<T> outputAccumulator;
+	AlignedArray<T> frameBuffer;
+	AlignedArray<T> wetBlock;
+	AlignedArray<T> dryBlock;
+	AlignedArray<T> analysisWindow;
+	AlignedArray<T> synthesisWindowBase;
+	AlignedArray<T> synthesisWindow;
+	AlignedArray<T> grainWindow;
+	AlignedArray<T> halfGrainWindow;
+	AlignedArray<T> piRamp;
+	AlignedArray<T> piRampReversed;
 	CRamp<T> mixRamp;
+	CFrameResampler<T> frameResampler;
+	CRampSmoother3<T> cutCoefficients;
+	T cutState[3] = {0, 0, 0};
+	CRampSmoother3<T> boostCoefficients;
+	T boostState[3] = {0, 0, 0};
+	AlignedArray<Complex> spectrum;
+	double spectralRiseThreshold;
+	RealFft fft;
+	double effectiveRatio = 1.0;
+	double maxMagnitude = 0;
+	double dcValue = 0;
+	AlignedArray<double> magnitudes;
+	AlignedArray<double> phases;
+	AlignedArray<double> prevMagnitudes;
+	AlignedArray<double> prevPhases;
+	AlignedArray<double> synthPhases;
+	AlignedArray<double> phaseWork;
+	AlignedArray<double> phaseAdvance;
 	bool settled = true;
+	int32_t settleTarget = 0;
 	int32_t settleCount = 0;
+
+	/** How the bins from lowBins up to lockStartBin (94 to 750 Hz) get their synthesis phases.
+	    false (the default): locked to their peaks like every other bin. true: each bin advances on
+	    its own by D times its measured advance. The per-bin rule keeps the relative phases of the
+	    last transient frame, which is still filling with the onset, and moves the frame's energy
+	    D times as far as the onset moved it: at D = 2 a 440 Hz tone leaves the grain (the frame's
+	    last d samples) and comes out 19 dB low. Kept for comparison measurements. */
+	bool perBinLowBand = false;
+
+	/** Leading entries of outputAccumulator that may be non-zero. Above accumulatorUsed only after
+	    the resampled grain got shorter: those tails still play and shift like the rest. */
+	int32_t accumulatorDirty = 0;
+
+protected:
+	// Extension points of the harmonizer base (called in variant 0 only, so the Zavoz Odurez makes
+	// no virtual call per hop). The harmonizer's detector lives in the derived class.
+
+	/** Set-up thread, after the rate's buffers are made and before configure: make and plan
+	    whatever the detection needs for every processing mode at this rate. */
+	virtual void prepareDetection () {}
+
+	/** Inside configure, once the sizes are known (fftSize, binCount, maxPeaks, kLargeFft): may run
+	    on the audio thread, so it only selects what prepareDetection made. */
+	virtual void configureDetection () {}
+
+	/** setMaxBlockSize (make = true) and releaseBuffers (false): the detection's block arrays. */
+	virtual void makeDetectionBuffers (bool make) {}
+
+	/** Once per hop after the transient test, before updateHarmonyRatio and the phase
+	    propagation: spectrum, magnitudes (tapered), maxBin, the peak lists, dcMagnitude and the
+	    flags describe this hop's frame. */
+	virtual void detectPitch () {}
+
+private:
+	int32_t capacityFactor = 0;   // rate factor the rate-dependent buffers were made for
+	int32_t blockLength = 0;      // n of the last setMaxBlockSize
+	bool blockArraysWanted = false;
+	RealFft fftBySize[2]; // N = 2048 f and 4096 f, prepared by setSampleRate
+
+	template <typename U>
+	static void clearRange (U* p, int32_t n)
+	{
+		if (p && n > 0)
+			std::memset (static_cast<void*> (p), 0, sizeof (U) * static_cast<size_t> (n));
+	}
+
+	// Lengths for the largest mode at rate factor f (g = 2 f).
+	int32_t frameCapacity () const { return kBaseFftSize * 2 * capacityFactor; }
+	int32_t grainCapacity () const { return 2 * kBaseFftSize * 2 * capacityFactor; }
+	int32_t hopCapacity () const { return kBaseHop * 2 * capacityFactor; }
+
+	bool buffersReady () const { return fftSize > 0 && !dryBlock.empty () && !magnitudes.empty () && blockLength > 0; }
+
+	void makeRateBuffers (int32_t f)
+	{
+		if (f == capacityFactor)
+			return;
+		capacityFactor = f;
+		const auto frames = static_cast<size_t> (frameCapacity ());
+		inputRing.allocate (frames + static_cast<size_t> (hopCapacity ()));
+		outputAccumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
+		frameBuffer.allocate (static_cast<size_t> (grainCapacity ()));
+		spectrum.allocate (frames);
+		prevMagnitudes.allocate (frames / 2);
+		prevPhases.allocate (frames / 2);
+		synthPhases.allocate (frames / 2);
+		analysisWindow.allocate (frames);
+		synthesisWindowBase.allocate (frames);
+		synthesisWindow.allocate (frames);
+		piRamp.allocate (frames);
+		piRampReversed.allocate (frames);
+		grainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
+		halfGrainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
+		phaseAdvance.allocate (frames / 2);
+		fftBySize[0].setup (kBaseFftSize * f);
+		fftBySize[1].setup (kBaseFftSize * 2 * f);
+		// New arrays hold no window: the next configure must rebuild everything.
+		fftSize = 0;
+		grainLength = 0;
+		accumulatorUsed = 0;
+		accumulatorDirty = 0;
+		if (blockArraysWanted)
+		{
+			releaseBlockArrays ();
+			makeBlockArrays ();
+		}
+	}
+
+	void releaseBlockArrays ()
+	{
+		binAboveFloor.release ();
+		peakBins.release ();
+		regionBounds.release ();
+		magnitudes.release ();
+		phases.release ();
+		wetBlock.release ();
+		dryBlock.release ();
+		phaseWork.release ();
+	}
+
+	void makeBlockArrays ()
+	{
+		if (capacityFactor == 0)
+			return; // made by setSampleRate once the sizes are known
+		const auto frames = static_cast<size_t> (frameCapacity ());
+		if (binAboveFloor.empty ())
+			binAboveFloor.allocate (frames / 2);
+		binAboveFloor[0] = 0;
+		if (peakBins.empty ())
+			peakBins.allocate (frames / 4);
+		if (regionBounds.empty ())
+			regionBounds.allocate (frames / 4 + 1);
+		if (magnitudes.empty ())
+			magnitudes.allocate (frames / 2);
+		if (phases.empty ())
+			phases.allocate (frames / 2);
+		const auto block = static_cast<size_t> (std::max (blockLength, 0));
+		const size_t wetLength = std::max (static_cast<size_t> (grainCapacity ()), block);
+		if (wetBlock.size () < wetLength)
+			wetBlock.allocate (wetLength);
+		if (block > 0 && dryBlock.size () < block)
+			dryBlock.allocate (block);
+		if (phaseWork.empty ())
+			phaseWork.allocate (frames);
+	}
+
+	void clearBlockArrays ()
+	{
+		// Steps read some of these before writing them (the peak lists at the top of the
+		// spectrum, the scratch), so they start from zero after every configure.
+		magnitudes.clear ();
+		phases.clear ();
+		phaseWork.clear ();
+		peakBins.clear ();
+		regionBounds.clear ();
+		binAboveFloor.clear ();
+	}
+
+	/** dst[k] = wrapPhase(src[k]) for k in [from, to), four at a time. */
+	static void wrapPhases (double* dst, const double* src, int32_t from, int32_t to)
+	{
+		int32_t k = from;
+		const __m256d twoPi = _mm256_set1_pd (kTwoPi);
+		for (; k + 4 <= to; k += 4)
+		{
+			const __m256d x = _mm256_loadu_pd (src + k);
+			const __m256d n = _mm256_round_pd (_mm256_div_pd (x, twoPi), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+			_mm256_storeu_pd (dst + k, _mm256_sub_pd (x, _mm256_mul_pd (twoPi, n)));
+		}
+		for (; k < to; ++k)
+			dst[k] = wrapPhase (src[k]);
+	}
+
+	/** spectrum[k] = magnitudes[k] (cos, sin) synthPhases[k] for k < keptBins. */
+	void rebuildSpectrum ()
+	{
+		double* s = reinterpret_cast<double*> (spectrum.data ());
+		const double* mag = magnitudes.data ();
+		const double* syn = synthPhases.data ();
+		int32_t k = 0;
+		for (; k + 4 <= keptBins; k += 4)
+		{
+			const Sleef___m256d_2 sc = Sleef_sincosd4_u35 (_mm256_loadu_pd (syn + k));
+			const __m256d m = _mm256_loadu_pd (mag + k);
+			const __m256d re = _mm256_mul_pd (m, sc.y);
+			const __m256d im = _mm256_mul_pd (m, sc.x);
+			const __m256d lo = _mm256_unpacklo_pd (re, im); // r0 i0 r2 i2
+			const __m256d hi = _mm256_unpackhi_pd (re, im); // r1 i1 r3 i3
+			_mm256_storeu_pd (s + 2 * k, _mm256_permute2f128_pd (lo, hi, 0x20));
+			_mm256_storeu_pd (s + 2 * k + 4, _mm256_permute2f128_pd (lo, hi, 0x31));
+		}
+		for (; k < keptBins; ++k)
+			spectrum[k] = Complex (mag[k] * std::cos (syn[k]), mag[k] * std::sin (syn[k]));
+	}
+
+	// One slice of at most blockLength samples: steps 4 to 25.
+	void processSlice (T* buffer, int32_t count)
+	{
+		T* acc = outputAccumulator.data ();
+		T* ring = inputRing.data ();
+		for (int32_t idx = 0; idx < count;)
+		{
+			// 4, 5: a chunk of at most one hop into the input ring; the dry path reads the input
+			// delayed by exactly minGrainLength.
+			const int32_t n = std::min (count - idx, hopSize);
+			std::memcpy (ring + inputWriteOffset + inputCount, buffer + idx, sizeof (T) * static_cast<size_t> (n));
+			std::memcpy (dryBlock.data () + idx, ring + dryOffset - outputOffset, sizeof (T) * static_cast<size_t> (n));
+
+			// 6: does a hop complete in this chunk?
+			if (inputCount + n < hopSize)
+				inputCount += n;
+			else
+			{
+				const int32_t consumed = inputCount;
+				inputCount = n - std::max (hopSize - inputCount, 0);
+				runHop (consumed);
+			}
+
+			// 21: mix.
+			T* out = buffer + idx;
+			T* dry = dryBlock.data () + idx;
+			if (mixRamp.active)
+			{
+				for (int32_t i = 0; i < n; ++i)
+				{
+					mixRamp.next ();
+					const T w = mixRamp.value;
+					out[i] = std::min (T (2) * w, T (1)) * acc[i];
+					dry[i] = std::min (T (2) - T (2) * w, T (1)) * dry[i];
+				}
+			}
+			else
+			{
+				const T w = mixRamp.value;
+				vec::mix (out, acc, dry, std::min (T (2) * w, T (1)), std::min (T (2) - T (2) * w, T (1)), n);
+			}
+
+			// 22: the accumulator moves on by n.
+			const int32_t used = std::max (accumulatorUsed, accumulatorDirty);
+			std::memmove (acc, acc + n, sizeof (T) * static_cast<size_t> (used - n));
+			clearRange (acc + used - n, n);
+			accumulatorDirty = used - n;
+			outputOffset = hopSize - inputCount;
+
+			idx += n;
+		}
+
+		// 23: the wet peak bounds the post filters' band states.
+		const T limit = T (2) * vec::absMax (buffer, count);
+
+		// 24: post filters, states in locals; the guard also trips on anything that is not a
+		// number, so one NaN cannot stay in the states.
+		T cs[3] = {cutState[0], cutState[1], cutState[2]};
+		T bs[3] = {boostState[0], boostState[1], boostState[2]};
+		T* wet = wetBlock.data ();
+		bool diverged = false;
+		for (int32_t i = 0; i < count; ++i)
+		{
+			cutCoefficients.advance ();
+			const T y = runSection (cutCoefficients.current, cs, buffer[i]);
+			boostCoefficients.advance ();
+			wet[i] = runSection (boostCoefficients.current, bs, y);
+			if (!(std::fabs (cs[0]) <= limit) || !(std::fabs (bs[0]) <= limit))
+			{
+				diverged = true;
+				break;
+			}
+		}
+		if (diverged)
+		{
+			cs[0] = cs[1] = cs[2] = 0;
+			bs[0] = bs[1] = bs[2] = 0;
+			cutCoefficients.snap ();
+			boostCoefficients.snap ();
+		}
+		else
+			std::memcpy (buffer, wet, sizeof (T) * static_cast<size_t> (count));
+		std::copy (cs, cs + 3, cutState);
+		std::copy (bs, bs + 3, boostState);
+
+		// 25: dry sum.
+		vec::accumulate (buffer, dryBlock.data (), count);
+	}
+
+	// Steps 7 to 20 on the frame inputRing[0, fftSize); consumed = inputCount at the chunk's start.
+	void runHop (int32_t consumed)
+	{
+		const int32_t n = fftSize;
+		T* frame = frameBuffer.data ();
+		T* ring = inputRing.data ();
+
+		// 7, 8: windowed frame and its level against the smoothed level of the frames before.
+		vec::multiply (frame, ring, analysisWindow.data (), n);
+		const T level = vec::absSum (frame, n);
+		const T prev = smoothedLevel;
+		if (prev != T (0))
+			levelRatio = level / prev;
+		else
+			levelRatio = level != T (0) ? T (-1) : T (0);
+		smoothedLevel = prev + T (0.3) * (level - prev);
+		// A NaN or infinity would stay in the smoothed level for ever and keep every later frame
+		// from being a transient; from 0 the next finite frame is one, and re-seeds the phases.
+		if (!std::isfinite (smoothedLevel))
+			smoothedLevel = 0;
+
+		// 9: forward transform (the float frame goes through the double scratch).
+		if constexpr (std::is_same_v<T, double>)
+			fft.forward (frame, spectrum.data ());
+		else
+		{
+			vec::widen (phaseWork.data (), frame, n);
+			fft.forward (phaseWork.data (), spectrum.data ());
+		}
+
+		// 10 to 13. The harmonizer base's own steps go in here: its polar form (power spectrum into
+		// the detector's work spectrum) and peak search inside toPolar and findPeaks under
+		// kHarmonizerBase, its detection and harmony ratio after the transient test, so that
+		// propagatePhases and the synthesis use this hop's ratio.
+		toPolar ();
+		findPeaks ();
+		detectTransient ();
+		if constexpr (kHarmonizerBase)
+		{
+			detectPitch ();
+			updateHarmonyRatio ();
+		}
+		propagatePhases ();
+
+		// 15: nothing above the kept band may alias when the grain is compressed.
+		if (flags & kShiftingUp)
+			clearRange (spectrum.data () + keptBins, binCount - keptBins);
+
+		// 16: inverse transform (x fftSize).
+		if constexpr (std::is_same_v<T, double>)
+			fft.inverse (spectrum.data (), frame);
+		else
+		{
+			fft.inverse (spectrum.data (), phaseWork.data ());
+			vec::narrow (frame, phaseWork.data (), n);
+		}
+
+		// 17: a transient frame is the plain input, at the transform's scale.
+		if (flags & kTransientFrame)
+			vec::scale (frame, ring, T (n), n);
+
+		// 18, 19: the grain, added where the first input sample after this frame plays.
+		synthesizeFrame ();
+		vec::accumulate (outputAccumulator.data () + outputOffset, frame, outputGrainLength);
+		accumulatorDirty = std::max (accumulatorDirty, outputOffset + outputGrainLength);
+
+		// 20: the ring moves on by one hop (every sample not yet consumed included).
+		std::memmove (ring, ring + hopSize, sizeof (T) * static_cast<size_t> (inputWriteOffset + consumed));
+	}
 };
 
 } // namespace Tamso

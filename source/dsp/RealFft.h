@@ -11,7 +11,9 @@
 //
 // Threads: FFTW's planner is not thread-safe, so planning is serialised process-wide and plans
 // are shared by every RealFft of one size. setup() and prepare() may plan (and lock): call them
-// from set-up threads only. forward/inverse neither allocate nor lock.
+// from set-up threads only. forward/inverse neither allocate nor lock. A RealFft is a handle on
+// the shared plans: copying one takes no lock and plans nothing, so an object set up ahead of
+// time can be switched in on the audio thread.
 
 #include <complex>
 #include <cstdint>
@@ -25,8 +27,8 @@ public:
 
 	RealFft () = default;
 	~RealFft () = default;
-	RealFft (const RealFft&) = delete;
-	RealFft& operator= (const RealFft&) = delete;
+	RealFft (const RealFft&) = default;
+	RealFft& operator= (const RealFft&) = default;
 
 	/** N of the last setup, 0 before any. */
 	int32_t size () const noexcept { return n; }

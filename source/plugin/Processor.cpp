@@ -392,7 +392,9 @@ void Processor::reportLatencyIfChanged (bool force)
 
 uint32 PLUGIN_API Processor::getTailSamples ()
 {
-	return 8192;
+	// 8192 samples unless the chain needs longer (high rates, the larger frames).
+	const int64 tail = is64Bit () ? dspDouble.tailSamples () : dspFloat.tailSamples ();
+	return static_cast<uint32> (std::clamp<int64> (tail, 8192, 0x7fffffff));
 }
 
 void Processor::clearCaches ()

@@ -400,11 +400,18 @@ TYPED_TEST (DspHost, NonFiniteInputEntersTheChainAsSilence)
 	h.dsp->processBlock (block.data (), 64, &silence);
 	for (TypeParam v : block)
 		ASSERT_TRUE (std::isfinite (v));
-	EXPECT_EQ (block[3], TypeParam (0));
-	EXPECT_EQ (block[40], TypeParam (0));
+	// Nothing non-finite stayed in a member's state: clean input gives clean output.
+	for (int32_t b = 0; b < 20; ++b)
+	{
+		std::fill (block.begin (), block.end (), TypeParam (0.25));
+		silence = 0;
+		h.dsp->processBlock (block.data (), 64, &silence);
+		for (TypeParam v : block)
+			ASSERT_TRUE (std::isfinite (v));
+	}
 }
 
-TYPED_TEST (DspHost, ChainSettledBitFollowsTheInputsAndHookOne)
+TYPED_TEST (DspHost, ChainSettledBitFollowsTheInputsAndTheMembersTails)
 {
 	HostFixture<TypeParam> h;
 	std::vector<TypeParam> block (128, TypeParam (0.1));
@@ -414,9 +421,19 @@ TYPED_TEST (DspHost, ChainSettledBitFollowsTheInputsAndHookOne)
 	std::fill (block.begin (), block.end (), TypeParam (0));
 	silence = kLeftSilent | kRightSilent;
 	h.dsp->processBlock (block.data (), 128, &silence);
-	EXPECT_FALSE (silence & kChainSettled) << "hook 1 settles in the first silent block and clears the bit there";
+	EXPECT_FALSE (silence & kChainSettled) << "a member's tail is still running in the first silent block";
+	int32_t blocks = 1;
+	while (!(silence & kChainSettled) && blocks < 400)
+	{
+		h.dsp->processBlock (block.data (), 128, &silence);
+		++blocks;
+	}
+	EXPECT_TRUE (silence & kChainSettled) << "the chain settles once every member's tail has run out";
+	// Input returns: the first block clears the bit.
+	std::fill (block.begin (), block.end (), TypeParam (0.1));
+	silence = 0;
 	h.dsp->processBlock (block.data (), 128, &silence);
-	EXPECT_TRUE (silence & kChainSettled);
+	EXPECT_FALSE (silence & kChainSettled);
 }
 
 TYPED_TEST (DspHost, BlockBuffersFollowTheLargestBlockSize)

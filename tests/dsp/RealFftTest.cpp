@@ -108,3 +108,56 @@ TEST (RealFft, ConcurrentSetupFromSeveralThreadsSharesPlans)
 	EXPECT_TRUE (RealFft::isPrepared (16384));
 	EXPECT_TRUE (RealFft::isPrepared (32768));
 }
+
+TEST (RealFft, CopyIsAHandleOnTheSamePlans)
+{
+	const int n = 4096;
+	RealFft::prepare (n);
+	ASSERT_TRUE (RealFft::isPrepared (n));
+	RealFft original;
+	original.setup (n);
+	RealFft copy;
+	copy = original; // no planning, no lock: what a mode change on the audio thread does
+	EXPECT_EQ (copy.size (), n);
+	AlignedArray<double> x (n), a (n), b (n);
+	AlignedArray<Complex> ya (n), yb (n);
+	std::mt19937 rng (5);
+	std::uniform_real_distribution<double> dist (-1.0, 1.0);
+	for (int i = 0; i < n; ++i)
+		x[i] = dist (rng);
+	original.forward (x.data (), ya.data ());
+	copy.forward (x.data (), yb.data ());
+	for (int k = 0; k < n; ++k)
+		ASSERT_EQ (ya[k], yb[k]);
+	original.inverse (ya.data (), a.data ());
+	copy.inverse (yb.data (), b.data ());
+	for (int i = 0; i < n; ++i)
+		ASSERT_EQ (a[i], b[i]);
+}
+
+TEST (RealFft, LargestShifterSizesRoundTrip)
+{
+	for (int n : {32768, 65536})
+	{
+		AlignedArray<double> x (n), back (n);
+		AlignedArray<Complex> y (n);
+		for (int i = 0; i < n; ++i)
+			x[i] = std::sin (0.001 * i * i) + 0.25;
+		RealFft fft;
+		fft.setup (n);
+		fft.forward (x.data (), y.data ());
+		EXPECT_EQ (y[0].imag (), 0.0);
+		EXPECT_EQ (y[n / 2].imag (), 0.0);
+		EXPECT_NEAR (y[0].real (), [&] {
+			double s = 0;
+			for (int i = 0; i < n; ++i)
+				s += x[i];
+			return s;
+		}(), 1e-6 * n);
+		for (int k = 1; k < n / 2; k += 997)
+			ASSERT_EQ (y[n - k], std::conj (y[k])) << k;
+		fft.inverse (y.data (), back.data ());
+		for (int i = 0; i < n; ++i)
+			ASSERT_NEAR (back[i], n * x[i], 1e-8 * n) << i;
+	}
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Peak picking and phase wrapping for the shifter's phase locking.
+//
+// pickPeaks finds every strict local maximum of a magnitude spectrum and, between two peaks,
+// the last valley: the bins from one bound to the next form the region that is locked to its
+// peak. binAboveFloor separates the significant peaks from the many tiny ones.
+
+#include <cmath>
+#include <cstdint>
+
+namespace Tamso {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+/** x - 2 pi n with n the integer nearest to x / 2 pi: the principal value in [-pi, pi].
+    A non-finite x stays non-finite (no integer conversion). */
+inline double wrapPhase (double x)
+{
+	return x - kTwoPi * std::nearbyint (x / kTwoPi);
+}
+
+/** Scans bins 1 .. binCount - 1 of m. Writes the peak bins in ascending order to peaks[] and
+    returns their number p; bounds[j] (1 <= j < p) receives the last valley between peaks j - 1
+    and j; binAboveFloor[k] = (m[k] > floor) for k >= 1 (entry 0 untouched). The caller sets
+    bounds[0] and bounds[p]. peaks needs binCount / 2 entries, bounds one more.
+
+    Between two peaks that are separated by no valley of the rule (a flat valley at the top of
+    the spectrum, where the valley test is strict) the bound is the bin after the lower peak, so
+    every bound is defined. */
+inline int32_t pickPeaks (int32_t* peaks, int32_t* bounds, const double* m, int32_t binCount, int32_t* binAboveFloor,
+                          double floor)
+{
+	int32_t p = 0;
+	for (int32_t k = 1; k <= binCount - 2; ++k)
+	{
+		const double a = m[k - 1];
+		const double b = m[k];
+		const double c = m[k + 1];
+		if (a < b && c < b)
+		{
+			peaks[p] = k;
+			++p;
+			bounds[p] = k + 1; // a later valley overwrites it
+		}
+		else
+		{
+			const bool valley = k <= binCount - 4 ? (b <= a && b <= c) : (b < a && b < c);
+			if (valley)
+				bounds[p] = k;
+		}
+		binAboveFloor[k] = m[k] > floor ? 1 : 0;
+	}
+	const int32_t last = binCount - 1;
+	if (last >= 1)
+	{
+		if (m[last] > m[last - 1])
+		{
+			peaks[p] = last;
+			++p;
+			bounds[p] = binCount;
+		}
+		binAboveFloor[last] = m[last] > floor ? 1 : 0;
+	}
+	return p;
+}
+
+} // namespace Tamso
