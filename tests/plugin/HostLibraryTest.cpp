@@ -258,7 +258,7 @@ TEST (Signals, SineAndDemoVoiceAreWhatTheySay)
 
 	for (const double rate : {44100.0, 192000.0})
 	{
-		const auto n = static_cast<int64_t> (rate * 2);
+		const auto n = static_cast<int64_t> (rate / 2);
 		const std::vector<double> voice = makeDemoVoice (n, rate, 0.5);
 		ASSERT_EQ (voice.size (), static_cast<size_t> (n));
 		double peak = 0, energy = 0;

@@ -207,7 +207,11 @@ TEST_P (SampleRates, AcceptedExactlyWhenTheWholeHertzAreSupported)
 	auto plugin = newInstance ();
 	ASSERT_TRUE (plugin);
 	EXPECT_EQ (plugin->setupProcessing (c.rate, kSample32, 256), c.supported ? kResultOk : kResultFalse);
-	EXPECT_EQ (plugin->processor ()->getTailSamples (), 8192u);
+	EXPECT_GE (plugin->processor ()->getTailSamples (), 8192u);
+	if (c.supported)
+	{
+		EXPECT_LE (plugin->processor ()->getTailSamples (), c.rate) << "more than a second of tail";
+	}
 	EXPECT_EQ (plugin->processor ()->getLatencySamples (), 0u) << "Latency Notification is off";
 
 	// Supported or not, activation and blocks are safe; an unsupported rate leaves the outputs
@@ -336,18 +340,26 @@ TEST_F (Setup, RefusedSampleSizeKeepsTheRunningOne)
 	}
 }
 
-TEST_F (Setup, TailIs8192InEveryState)
+// The tail is 8192 samples unless the chain rings longer (high rates); a host sizes its flush by
+// it, so it must be sane in every state: never below 8192, never beyond a second of audio.
+TEST_F (Setup, TailIsSaneInEveryState)
 {
 	auto plugin = newInstance ();
 	ASSERT_TRUE (plugin);
 	IAudioProcessor& processor = *plugin->processor ();
-	EXPECT_EQ (processor.getTailSamples (), 8192u);
-	ASSERT_EQ (plugin->start (processingSetup (768000, kSample64, 1, 4096)), kResultOk);
-	EXPECT_EQ (processor.getTailSamples (), 8192u);
+	EXPECT_EQ (processor.getTailSamples (), 8192u) << "no rate yet";
+	ASSERT_EQ (plugin->start (processingSetup (48000, kSample32, 2, 512)), kResultOk);
+	EXPECT_EQ (processor.getTailSamples (), 8192u) << "48 kHz";
 	plugin->stop ();
-	EXPECT_EQ (processor.getTailSamples (), 8192u);
-	EXPECT_EQ (plugin->setupProcessing (12345, kSample32, 64), kResultFalse);
-	EXPECT_EQ (processor.getTailSamples (), 8192u);
+	ASSERT_EQ (plugin->start (processingSetup (768000, kSample64, 1, 4096)), kResultOk);
+	const uint32 running = processor.getTailSamples ();
+	EXPECT_GE (running, 8192u);
+	EXPECT_LE (running, 768000u);
+	plugin->stop ();
+	EXPECT_EQ (processor.getTailSamples (), running) << "deactivation does not change it";
+	EXPECT_EQ (plugin->setupProcessing (12345, kSample64, 64), kResultFalse);
+	EXPECT_GE (processor.getTailSamples (), 8192u);
+	EXPECT_LE (processor.getTailSamples (), 768000u);
 }
 
 TEST_F (Setup, NoLatencyIsReportedWhileNotificationIsOff)
