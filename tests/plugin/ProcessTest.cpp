@@ -388,13 +388,16 @@ TEST_F (Blocks, UnknownAndOutOfRangeParameterChangesAreHarmless)
 
 //------------------------------------------------------------------------------------------------
 // The floating-point control word is the host's: the processor may switch flush-to-zero on
-// around its own work but must hand the word back as it found it.
+// around its own work but must hand the modes back as it found them (flush-to-zero,
+// denormals-are-zero, rounding, exception masks). The six status flags below them only record
+// what arithmetic happened and are not compared.
 class ControlWord : public PluginTest, public ::testing::WithParamInterface<unsigned>
 {
 };
 
-TEST_P (ControlWord, IsTheSameAfterProcess)
+TEST_P (ControlWord, ModesAreTheSameAfterProcess)
 {
+	constexpr unsigned kModeBits = 0xFFC0u;
 	auto plugin = startedInstance (processingSetup (48000, kSample32, 2, 128));
 	ASSERT_TRUE (plugin);
 	ProcessBlock block (blockLayout (kSample32, 2, 128));
@@ -411,7 +414,7 @@ TEST_P (ControlWord, IsTheSameAfterProcess)
 	}
 	_mm_setcsr (saved);
 	for (const unsigned word : after)
-		EXPECT_EQ (word, wanted);
+		EXPECT_EQ (word & kModeBits, wanted & kModeBits);
 }
 
 // Flush-to-zero (0x8000) and denormals-are-zero (0x0040), off and on.
