@@ -10,6 +10,16 @@ namespace Steinberg {
 
 CPluginFactory* gPluginFactory = nullptr;
 
+namespace {
+
+// Hosts pass ids as plain 16-byte arrays at any address: compare bytes, not machine words.
+bool sameId (const char* a, const char* b)
+{
+	return std::memcmp (a, b, sizeof (TUID)) == 0;
+}
+
+} // namespace
+
 CPluginFactory::CPluginFactory (const PFactoryInfo& info) : factoryInfo (info)
 {
 }
@@ -31,7 +41,7 @@ bool CPluginFactory::registerClass (const PClassInfo2* info, CreateFunction crea
 bool CPluginFactory::isClassRegistered (const FUID& cid) const
 {
 	for (const auto& entry : classes)
-		if (FUnknownPrivate::iidEqual (entry.info.cid, cid.toTUID ()))
+		if (sameId (entry.info.cid, cid.toTUID ()))
 			return true;
 	return false;
 }
@@ -40,8 +50,10 @@ tresult PLUGIN_API CPluginFactory::queryInterface (const TUID _iid, void** obj)
 {
 	if (!obj)
 		return kInvalidArgument;
-	if (FUnknownPrivate::iidEqual (_iid, IPluginFactory::iid) || FUnknownPrivate::iidEqual (_iid, IPluginFactory2::iid)
-	    || FUnknownPrivate::iidEqual (_iid, IPluginFactory3::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+	if (!_iid)
+		return kInvalidArgument;
+	if (sameId (_iid, IPluginFactory::iid) || sameId (_iid, IPluginFactory2::iid) || sameId (_iid, IPluginFactory3::iid)
+	    || sameId (_iid, FUnknown::iid))
 	{
 		addRef ();
 		*obj = static_cast<IPluginFactory3*> (this);
@@ -124,7 +136,7 @@ tresult PLUGIN_API CPluginFactory::createInstance (FIDString cid, FIDString _iid
 		return kInvalidArgument;
 	for (const auto& entry : classes)
 	{
-		if (!FUnknownPrivate::iidEqual (entry.info.cid, cid))
+		if (!sameId (entry.info.cid, cid))
 			continue;
 		// Nothing may throw into the host: a failed allocation is reported as a result code.
 		FUnknown* instance = nullptr;

@@ -28,6 +28,9 @@ struct PlanCache
 			fftw_destroy_plan (entry.second.forward);
 			fftw_destroy_plan (entry.second.inverse);
 		}
+		// FFTW is linked into the module privately: when the host unloads the module nothing else
+		// can hold a plan, and the planner's own memory must go with it.
+		fftw_cleanup ();
 	}
 };
 

@@ -82,6 +82,8 @@ tresult PLUGIN_API Controller::initialize (FUnknown* context)
 				for (int32 i = kNumFactoryPresets; i < kNumPrograms; ++i)
 					list->addProgram (UString128 ("Empty"));
 				addProgramList (list);
+				// Hosts find a unit's programs through its program list id.
+				addUnit (new Unit (UString128 ("Root"), kRootUnitId, kNoParentUnitId, kPresetParamID));
 				Parameter* programChange = list->getParameter ();
 				programChange->getInfo ().flags &= ~ParameterInfo::kCanAutomate;
 				parameters.addParameter (programChange);

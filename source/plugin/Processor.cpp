@@ -666,18 +666,14 @@ tresult PLUGIN_API Processor::getState (IBStream* state)
 {
 	if (!state)
 		return kResultFalse;
+	// Hold the hand-over area while reading, so the audio thread cannot take pending values
+	// between our reading the applied ones and the pending ones: a state handed over but not yet
+	// taken is what the host must read back.
 	double values[kNumParams];
+	const int32 previousStage = claimPendingWork ();
 	for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
-		values[id] = plainValue (id);
-	// A state handed to the audio thread but not yet taken is what the host must read back.
-	int32 expected = PendingWork::kReady;
-	if (pending.stage.compare_exchange_strong (expected, PendingWork::kWriting, std::memory_order_acquire))
-	{
-		for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
-			if (pending.hasValue[id])
-				values[id] = pending.values[id];
-		pending.stage.store (PendingWork::kReady, std::memory_order_release);
-	}
+		values[id] = pending.hasValue[id] ? pending.values[id] : plainValue (id);
+	pending.stage.store (previousStage, std::memory_order_release);
 	bool ok = PluginState::writeReserved (state);
 	for (ParamID id = PluginState::kFirstId; ok && id <= PluginState::kLastId; ++id)
 		ok = PluginState::writeValue (state, values[id]);
@@ -763,18 +759,7 @@ void Processor::postPendingWork (const double* values, const bool* hasValue, boo
 			clearCaches ();
 		return;
 	}
-	// Claim the hand-over area; the audio thread holds it only while it copies values out.
-	for (;;)
-	{
-		int32 stage = pending.stage.load (std::memory_order_acquire);
-		if (stage == PendingWork::kIdle || stage == PendingWork::kReady)
-		{
-			if (pending.stage.compare_exchange_weak (stage, PendingWork::kWriting, std::memory_order_acquire))
-				break;
-		}
-		else
-			std::this_thread::yield ();
-	}
+	claimPendingWork ();
 	if (values)
 		for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
 			if (hasValue[id])
@@ -784,6 +769,22 @@ void Processor::postPendingWork (const double* values, const bool* hasValue, boo
 			}
 	pending.clear = pending.clear || clear;
 	pending.stage.store (PendingWork::kReady, std::memory_order_release);
+}
+
+int32 Processor::claimPendingWork ()
+{
+	// The audio thread holds the area only while it copies values out.
+	for (;;)
+	{
+		int32 stage = pending.stage.load (std::memory_order_acquire);
+		if (stage == PendingWork::kIdle || stage == PendingWork::kReady)
+		{
+			if (pending.stage.compare_exchange_weak (stage, PendingWork::kWriting, std::memory_order_acquire))
+				return stage;
+		}
+		else
+			std::this_thread::yield ();
+	}
 }
 
 void Processor::takePendingWork ()

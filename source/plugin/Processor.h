@@ -115,6 +115,8 @@ public:
 protected:
 	Controller* linkedController () const;
 	void postPendingWork (const double* values, const bool* hasValue, bool clear);
+	/** Takes the hand-over area for the main thread; returns the stage it had (idle or ready). */
+	int32 claimPendingWork ();
 	/** Applies pending state values and reset at the start of a block (audio thread). */
 	void takePendingWork ();
 	void applyStateValue (ParamID id, double value);

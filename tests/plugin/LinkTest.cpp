@@ -1,0 +1,276 @@
+// Processor and controller as a host joins them: the "Address" and "Clear" messages, forged or
+// stray messages, latency reports through the component handler, and either side going away
+// while the other lives on.
+
+#include "PluginTestSupport.h"
+
+#include "plugin/ParamIds.h"
+
+#include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstmessage.h"
+
+#include <cstdint>
+#include <cstring>
+
+using namespace Steinberg;
+using namespace Steinberg::Vst;
+using Tamso::Host::HandlerCall;
+using Tamso::Host::ProcessBlock;
+
+namespace Tamso::Test {
+namespace {
+
+class Link : public PluginTest
+{
+protected:
+	/** A message made by the host context, as a plug-in would allocate it. */
+	static IPtr<IMessage> message (Host::PluginInstance& plugin, const char* id)
+	{
+		void* obj = nullptr;
+		alignas (8) TUID cid;
+		alignas (8) TUID iid;
+		std::memcpy (cid, IMessage::iid, sizeof (TUID));
+		std::memcpy (iid, IMessage::iid, sizeof (TUID));
+		if (plugin.host ().createInstance (cid, iid, &obj) != kResultTrue || !obj)
+			return nullptr;
+		IPtr<IMessage> m = owned (static_cast<IMessage*> (obj));
+		if (id)
+			m->setMessageID (id);
+		return m;
+	}
+
+	/** A few blocks that exercise the paths which reach the controller. */
+	static void exercise (Host::PluginInstance& plugin)
+	{
+		ASSERT_EQ (plugin.start (processingSetup (96000, kSample32, 2, 128)), kResultOk);
+		EXPECT_EQ (plugin.setBusArrangements (SpeakerArr::kMono, SpeakerArr::kStereo), kResultTrue);
+		ProcessBlock block (blockLayout (kSample32, 2, 128));
+		block.fillInputs (0.25);
+		for (int b = 0; b < 40; ++b)
+		{
+			if (b % 8 == 0)
+			{
+				block.inputChanges ().add (kParamLatencyNotification, (b / 8) % 2 ? 0.0 : 1.0);
+				block.inputChanges ().add (kParamSrcPhase, (b / 16) % 2 ? 0.0 : 1.0);
+			}
+			ASSERT_EQ (block.process (*plugin.processor (), b % 5 == 4 ? 0 : 128), kResultOk);
+		}
+		plugin.stop ();
+		EXPECT_EQ (plugin.setupProcessing (12345, kSample32, 128), kResultFalse);
+		EXPECT_EQ (plugin.setupProcessing (48000, kSample64, 128), kResultOk);
+	}
+};
+
+TEST_F (Link, ControllerAnnouncesItselfUntilTheProcessorAnswers)
+{
+	auto plugin = newInstance ();
+	ASSERT_TRUE (plugin);
+	ASSERT_NE (plugin->toProcessor (), nullptr);
+	EXPECT_EQ (plugin->creationSetComponentStateResult (), kResultOk);
+	ASSERT_EQ (plugin->toProcessor ()->count ("Address"), 1u) << "setComponentState at creation announces the controller";
+	const auto sent = plugin->toProcessor ()->messages ();
+	int64 address = 0;
+	ASSERT_NE (sent.front ()->getAttributes (), nullptr);
+	EXPECT_EQ (sent.front ()->getAttributes ()->getInt ("Controller", address), kResultTrue);
+	EXPECT_NE (address, 0);
+
+	EXPECT_EQ (plugin->transferState (), kResultOk);
+	EXPECT_EQ (plugin->toProcessor ()->count ("Address"), 2u) << "still unanswered";
+
+	// The processor answers by its first bus request or processing start.
+	EXPECT_EQ (plugin->setBusArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+	EXPECT_EQ (plugin->transferState (), kResultOk);
+	EXPECT_EQ (plugin->toProcessor ()->count ("Address"), 2u);
+	EXPECT_EQ (plugin->toController ()->messageIds ().size (), 0u) << "the processor sends nothing";
+}
+
+TEST_F (Link, ProcessingStartCompletesTheLinkToo)
+{
+	auto plugin = newInstance ();
+	ASSERT_TRUE (plugin);
+	auto setup = processingSetup (48000, kSample32, 2, 64);
+	setup.arrangeBuses = false;
+	ASSERT_EQ (plugin->start (setup), kResultOk);
+	EXPECT_EQ (plugin->transferState (), kResultOk);
+	EXPECT_EQ (plugin->toProcessor ()->count ("Address"), 1u);
+}
+
+TEST_F (Link, UnconnectedPartsWorkAlone)
+{
+	auto plugin = newInstance ({.connect = false});
+	ASSERT_TRUE (plugin);
+	EXPECT_EQ (plugin->creationSetComponentStateResult (), kResultOk);
+	EXPECT_EQ (plugin->controller ()->setParamNormalized (kResetParamID, 1.0), kResultOk);
+	exercise (*plugin);
+}
+
+TEST_F (Link, HostWithoutMessagesIsServedAnyway)
+{
+	auto plugin = newInstance ({.transferState = false});
+	ASSERT_TRUE (plugin);
+	plugin->host ().setCanCreateObjects (false);
+	EXPECT_EQ (plugin->transferState (), kResultOk);
+	EXPECT_EQ (plugin->controller ()->setParamNormalized (kResetParamID, 1.0), kResultOk);
+	exercise (*plugin);
+}
+
+// Any peer may send anything: a forged address must never be taken for a controller (the
+// processor would write into it at the next bus request).
+struct StrayMessage
+{
+	const char* name;
+	const char* id;
+	enum
+	{
+		None,
+		Int,
+		Float,
+		String,
+	} attribute;
+	int64 value;
+};
+
+void PrintTo (const StrayMessage& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class StrayMessages : public Link, public ::testing::WithParamInterface<StrayMessage>
+{
+};
+
+TEST_P (StrayMessages, AreHarmless)
+{
+	const StrayMessage& c = GetParam ();
+	auto plugin = newInstance ({.transferState = false});
+	ASSERT_TRUE (plugin);
+	IPtr<IMessage> m = message (*plugin, c.id);
+	ASSERT_TRUE (m);
+	IAttributeList* attributes = m->getAttributes ();
+	ASSERT_NE (attributes, nullptr);
+	int64 value = c.value;
+	if (value == -1) // the processor's own address: a live object, but no controller
+		value = static_cast<int64> (reinterpret_cast<intptr_t> (dynamic_cast<void*> (plugin->component ())));
+	switch (c.attribute)
+	{
+		case StrayMessage::Int: attributes->setInt ("Controller", value); break;
+		case StrayMessage::Float: attributes->setFloat ("Controller", static_cast<double> (value)); break;
+		case StrayMessage::String: attributes->setString ("Controller", u"12345"); break;
+		default: break;
+	}
+	plugin->componentConnection ()->notify (m);
+	exercise (*plugin);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, StrayMessages,
+    ::testing::Values (StrayMessage {"AddressOfNothing", "Address", StrayMessage::Int, 0x12345678},
+                       StrayMessage {"AddressZero", "Address", StrayMessage::Int, 0},
+                       StrayMessage {"AddressOfTheProcessor", "Address", StrayMessage::Int, -1},
+                       StrayMessage {"AddressWithoutAttribute", "Address", StrayMessage::None, 0},
+                       StrayMessage {"AddressAsFloat", "Address", StrayMessage::Float, 0x12345678},
+                       StrayMessage {"AddressAsString", "Address", StrayMessage::String, 0},
+                       StrayMessage {"AddressWithSuffix", "Addresses", StrayMessage::Int, 0x12345678},
+                       StrayMessage {"ClearWithSuffix", "Clear!", StrayMessage::None, 0},
+                       StrayMessage {"Clear", "Clear", StrayMessage::None, 0},
+                       StrayMessage {"EmptyId", "", StrayMessage::None, 0},
+                       StrayMessage {"NoId", nullptr, StrayMessage::None, 0}),
+    [] (const ::testing::TestParamInfo<StrayMessage>& info) { return std::string (info.param.name); });
+
+TEST_F (Link, NullMessageIsAnInvalidArgument)
+{
+	auto plugin = newInstance ();
+	ASSERT_TRUE (plugin);
+	EXPECT_EQ (plugin->componentConnection ()->notify (nullptr), kInvalidArgument);
+}
+
+// A controller learnt from one instance must not be taken over by the processor of another.
+TEST_F (Link, AddressOfAnotherInstancesControllerStaysWithIt)
+{
+	auto first = newInstance ();
+	auto second = newInstance ({.transferState = false});
+	ASSERT_TRUE (first && second);
+	const auto sent = first->toProcessor ()->messages ();
+	ASSERT_FALSE (sent.empty ());
+	// Replayed to the second processor: a live controller of this module, so it may be taken, but
+	// both instances must go on working, and closing the first must not leave the second dangling.
+	second->componentConnection ()->notify (sent.front ());
+	exercise (*second);
+	first.reset ();
+	exercise (*second);
+}
+
+//------------------------------------------------------------------------------------------------
+// Latency: whenever the value a host reads changes, the host has been told by
+// restartComponent(kLatencyChanged) since it last read it.
+TEST_F (Link, EveryLatencyChangeIsReported)
+{
+	for (const double rate : {48000.0, 96000.0, 192000.0, 768000.0})
+		for (const int32 size : {kSample32, kSample64})
+		{
+			SCOPED_TRACE (std::to_string (rate) + " Hz, " + (size == kSample64 ? "64" : "32") + "-bit");
+			auto plugin = startedInstance (processingSetup (rate, size, 2, 256));
+			ASSERT_TRUE (plugin);
+			Host::ComponentHandler& handler = plugin->handler ();
+			ProcessBlock block (blockLayout (size, 2, 256));
+			block.fillInputs (0.1);
+			uint32 seen = plugin->processor ()->getLatencySamples ();
+			handler.clear ();
+			const struct
+			{
+				ParamID id;
+				double value;
+			} changes[] = {{kParamLatencyNotification, 1.0}, {kParamSrcPhase, 1.0},      {kParamBypass, 1.0},
+			               {kParamBypass, 0.0},              {kParamProcessMode, 1.0},   {kParamType, 1.0},
+			               {kParamProcessMode, 0.0},         {kParamSrcPhase, 0.0},      {kParamLatencyNotification, 0.0}};
+			for (const auto& change : changes)
+			{
+				block.inputChanges ().add (change.id, change.value);
+				for (int b = 0; b < 12; ++b) // past the 10 ms fade at every rate
+					ASSERT_EQ (block.process (*plugin->processor (), 256), kResultOk);
+				const uint32 now = plugin->processor ()->getLatencySamples ();
+				if (now != seen)
+				{
+					EXPECT_TRUE (handler.restartFlags () & kLatencyChanged)
+					    << "latency went from " << seen << " to " << now << " after id " << change.id;
+				}
+				seen = now;
+				handler.clear ();
+			}
+			EXPECT_EQ (handler.dropped (), 0u);
+		}
+}
+
+//------------------------------------------------------------------------------------------------
+// Either side may be closed first; the other must not reach into it afterwards.
+TEST_F (Link, ProcessorOutlivesItsController)
+{
+	auto plugin = newInstance ();
+	ASSERT_TRUE (plugin);
+	ASSERT_EQ (plugin->setBusArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo), kResultTrue);
+	plugin->releaseController ();
+	EXPECT_EQ (plugin->controller (), nullptr);
+	exercise (*plugin);
+	std::vector<char> bytes;
+	EXPECT_EQ (plugin->getState (bytes), kResultOk);
+	EXPECT_EQ (plugin->setState (bytes), kResultOk);
+}
+
+TEST_F (Link, ControllerOutlivesItsProcessor)
+{
+	auto plugin = newInstance ();
+	ASSERT_TRUE (plugin);
+	ASSERT_EQ (plugin->start (processingSetup (48000, kSample32, 2, 64)), kResultOk);
+	std::vector<char> bytes;
+	ASSERT_EQ (plugin->getState (bytes), kResultOk);
+	plugin->releaseProcessor ();
+	IEditController& controller = *plugin->controller ();
+	EXPECT_EQ (plugin->setComponentState (bytes), kResultOk);
+	EXPECT_EQ (controller.setParamNormalized (kResetParamID, 1.0), kResultOk);
+	EXPECT_EQ (controller.setParamNormalized (kPresetParamID, 3.0 / 23), kResultOk);
+	EXPECT_EQ (controller.setParamNormalized (kParamMix, 0.5), kResultOk);
+}
+
+} // namespace
+} // namespace Tamso::Test
