@@ -835,14 +835,6 @@ private:
 	// the new structure fades in from the next block.
 	void applyOutputRamp (T* const* output, int32_t channels, int32_t count)
 	{
-		if (outputRampFlags & kFadeInDue)
-		{
-			// An update that became due at the end of the last block.
-			outputRampFlags &= ~kFadeInDue;
-			updateSettings ();
-			clearTail (output, channels, 0, count);
-			return;
-		}
 		if (outputRampFlags & kFadeRequested)
 		{
 			outputRampFlags &= ~kFadeRequested;

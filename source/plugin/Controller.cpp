@@ -34,6 +34,7 @@ Controller::Controller () : controllerLink (ControllerLink::create (this))
 Controller::~Controller ()
 {
 	controllerLink->detach ();
+	controllerLink->forget ();
 	controllerLink->release ();
 }
 

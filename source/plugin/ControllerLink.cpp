@@ -25,7 +25,7 @@ Registry& registry ()
 } // namespace
 
 ControllerLink::ControllerLink (Controller* controller)
-: target (controller), address (static_cast<int64_t> (reinterpret_cast<intptr_t> (controller)))
+: target (controller), owner (controller), address (static_cast<int64_t> (reinterpret_cast<intptr_t> (controller)))
 {
 }
 

@@ -37,9 +37,13 @@ public:
 	void detach ();
 	/** The controller is reachable again (initialized after a terminate). */
 	void attach (Controller* controller);
+	/** The controller is destroyed: not even its pointers may be touched any more. */
+	void forget () noexcept { owner = nullptr; }
 
 	/** The controller for main-thread use (null once detached). */
 	Controller* controllerOnMainThread () const noexcept { return target.load (std::memory_order_acquire); }
+	/** The controller while it exists, even terminated (main thread), for clearing pointers. */
+	Controller* existingController () const noexcept { return owner; }
 
 	/** Calls f(controller) while the controller cannot go away; false when detached. */
 	template <typename F>
@@ -58,6 +62,7 @@ private:
 	~ControllerLink () = default;
 
 	std::atomic<Controller*> target;
+	Controller* owner;
 	std::atomic<int32_t> users {0};
 	std::atomic<int32_t> refs {1};
 	int64_t address;

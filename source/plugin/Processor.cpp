@@ -150,19 +150,21 @@ Processor::Processor ()
 
 Processor::~Processor ()
 {
-	if (controller)
+	if (ControllerLink* link = controller.exchange (nullptr))
 	{
 		// The controller (and an editor it made) must stop reading this object's words.
-		if (Controller* c = controller->controllerOnMainThread ())
+		if (Controller* c = link->existingController ())
 			c->forgetProcessor (&busFlags, &status);
-		controller->release ();
-		controller = nullptr;
+		link->release ();
 	}
+	for (ControllerLink* link : retiredLinks)
+		link->release ();
 }
 
 Controller* Processor::linkedController () const
 {
-	return controller ? controller->controllerOnMainThread () : nullptr;
+	ControllerLink* link = controller.load (std::memory_order_acquire);
+	return link ? link->controllerOnMainThread () : nullptr;
 }
 
 FUnknown* Processor::createInstance (void* /*context*/)
@@ -248,7 +250,6 @@ tresult PLUGIN_API Processor::canProcessSampleSize (int32 symbolicSampleSize)
 tresult PLUGIN_API Processor::setupProcessing (ProcessSetup& setup)
 {
 	const int32 previousStatus = status;
-	const bool was64 = is64Bit ();
 	status = 7;
 	if (AudioEffect::setupProcessing (setup) != kResultOk)
 	{
@@ -268,20 +269,22 @@ tresult PLUGIN_API Processor::setupProcessing (ProcessSetup& setup)
 
 	try
 	{
-		const bool now64 = is64Bit ();
-		if (now64)
+		// A host that becomes active with a rate already set first learns every value it missed
+		// while the other host was active (a first rate applies them all anyway).
+		const int32 index = is64Bit () ? 1 : 0;
+		if (index == 1)
 		{
-			// A host that becomes active with a rate already set first learns every stored value.
-			if (now64 != was64 && (dspDouble.flags & Tamso::kDspSampleRateSet))
+			if (hostMissedValues[1] && (dspDouble.flags & Tamso::kDspSampleRateSet))
 				dspDouble.applyAllParameters ();
 			dspDouble.setSampleRate (wholeRate);
 		}
 		else
 		{
-			if (now64 != was64 && (dspFloat.flags & Tamso::kDspSampleRateSet))
+			if (hostMissedValues[0] && (dspFloat.flags & Tamso::kDspSampleRateSet))
 				dspFloat.applyAllParameters ();
 			dspFloat.setSampleRate (wholeRate);
 		}
+		hostMissedValues[index] = false;
 		clearCaches ();
 	}
 	catch (const std::bad_alloc&)
@@ -317,7 +320,11 @@ tresult PLUGIN_API Processor::setActive (TBool state)
 		}
 	}
 	else
+	{
+		processing.store (false, std::memory_order_release);
+		takePendingWork ();
 		releaseBuffers ();
+	}
 	return AudioEffect::setActive (state);
 }
 
@@ -380,11 +387,16 @@ void Processor::reportLatencyIfChanged (bool force)
 	const uint32 latency = is64Bit () ? latencyOf (dspDouble) : latencyOf (dspFloat);
 	if (!force && latency == lastNotifiedLatency.load (std::memory_order_relaxed))
 		return;
-	if (!controller)
+	ControllerLink* link = controller.load (std::memory_order_acquire);
+	if (!link)
 		return;
-	const bool reported = controller->use ([] (Controller* c) {
+	bool reported = false;
+	link->use ([&reported] (Controller* c) {
 		if (IComponentHandler* handler = c->getComponentHandler ())
+		{
 			handler->restartComponent (kLatencyChanged);
+			reported = true;
+		}
 	});
 	if (reported)
 		lastNotifiedLatency.store (latency, std::memory_order_relaxed);
@@ -429,9 +441,15 @@ void Processor::releaseBuffers ()
 void Processor::setActiveParameter (ParamID id)
 {
 	if (is64Bit ())
+	{
 		dspDouble.setParameter (id);
+		hostMissedValues[0] = true;
+	}
 	else
+	{
 		dspFloat.setParameter (id);
+		hostMissedValues[1] = true;
+	}
 }
 
 void Processor::storePlainValue (ParamID id, double plain)
@@ -494,6 +512,9 @@ void Processor::applyParameterChange (ParamID id, double value)
 //------------------------------------------------------------------------------------------------
 tresult PLUGIN_API Processor::process (ProcessData& data)
 {
+	// A host that processes without announcing it still gets settings applied on this thread.
+	if (!processing.load (std::memory_order_relaxed))
+		processing.store (true, std::memory_order_release);
 	takePendingWork ();
 	if (IParameterChanges* changes = data.inputParameterChanges)
 	{
@@ -611,6 +632,11 @@ void Processor::processBlock (ProcessData& data, Tamso::CDSP<T>& dsp, T** inputs
 		else
 			dsp.applyOutputRampMono (outChannels, count);
 		dsp.resetStagesWhileBypassed ();
+		// The copy may carry a channel the input source ignored: claim only real silence.
+		if ((outBus.silenceFlags & 1) && !channelIsZero (outputs[0], count))
+			outBus.silenceFlags &= ~static_cast<uint64> (1);
+		if ((outBus.silenceFlags & 2) && (!outStereo || !channelIsZero (outputs[1], count)))
+			outBus.silenceFlags &= ~static_cast<uint64> (2);
 		return;
 	}
 
@@ -720,9 +746,11 @@ tresult PLUGIN_API Processor::notify (IMessage* message)
 			// Only a live controller of this module is accepted; any other number is ignored.
 			if (ControllerLink* link = ControllerLink::acquire (address))
 			{
-				if (controller)
-					controller->release ();
-				controller = link;
+				ControllerLink* previous = controller.exchange (link, std::memory_order_acq_rel);
+				if (previous == link)
+					link->release (); // the same controller again
+				else if (previous)
+					retiredLinks.push_back (previous);
 			}
 		}
 		return kResultOk;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace Steinberg {
 namespace Vst {
@@ -85,7 +86,7 @@ public:
 	//--- fields (shared with the controller and the editor through pointers)
 	/** The peer controller, learnt from "Address" and only when it names a live controller of
 	    this module; the link is reference counted and stops working when the controller goes. */
-	ControllerLink* controller = nullptr;
+	std::atomic<ControllerLink*> controller {nullptr};
 	int32 busFlagsKnown = 0;
 	int32 status = 0;
 	int32 busFlags = 0;
@@ -123,6 +124,11 @@ protected:
 
 	PendingWork pending;
 	std::atomic<bool> processing {false};
+	/** Links replaced by a later "Address": the audio thread may still be using one, so they are
+	    released only with the processor. */
+	std::vector<ControllerLink*> retiredLinks;
+	/** A host missed parameter values while the other one was active (index 1: the 64-bit host). */
+	bool hostMissedValues[2] = {false, true};
 	std::atomic<uint32> lastNotifiedLatency {0};
 
 	bool is64Bit () const { return processSetup.symbolicSampleSize == kSample64; }

@@ -370,3 +370,60 @@ INSTANTIATE_TEST_SUITE_P (Rates, HighRates,
                           });
 
 } // namespace Tamso::Test
+
+namespace Tamso::Test {
+
+TEST_F (Chain, BypassNeverFlagsACopiedChannelSilent)
+{
+	// Source "Left" with a silent left and a live right channel: the input counts as silent, yet
+	// the bypass copies the right channel out.
+	auto r = runner ();
+	ASSERT_TRUE (r);
+	r->set (kParamInputSource, 0);
+	r->set (kParamBypass, 1);
+	for (int b = 0; b < 20; ++b)
+	{
+		r->run (480, [] (int32 c, int64 i) { return c == 0 ? 0.0 : 0.3 * std::sin (0.05 * double (i)); });
+		const uint64 flags = r->block->data ().outputs[0].silenceFlags;
+		bool rightSounds = false;
+		for (int32 i = 0; i < 480; ++i)
+			rightSounds |= r->block->outputSample (1, i) != 0.0;
+		if (rightSounds)
+		{
+			ASSERT_EQ (flags & 2, 0u) << "block " << b;
+		}
+	}
+}
+
+TEST_F (Chain, SampleSizeRoundTripThroughARefusedRateKeepsEveryValue)
+{
+	// 64-bit, then 32-bit while Bypass is switched on, then 64-bit at a refused rate, then 64-bit at
+	// a good rate: the 64-bit host must have learnt the bypass it missed.
+	auto plugin = startedInstance (processingSetup (48000, kSample64, 2, 480));
+	ASSERT_TRUE (plugin);
+	auto* processor = plugin->processor ();
+	plugin->stop ();
+	ASSERT_EQ (plugin->setupProcessing (48000, kSample32, 480), kResultOk);
+	ASSERT_EQ (plugin->setActive (true), kResultOk);
+	ASSERT_EQ (plugin->setProcessing (true), kResultOk);
+	ProcessBlock block32 (blockLayout (kSample32, 2, 480));
+	ASSERT_TRUE (block32.inputChanges ().add (kParamBypass, 1.0));
+	ASSERT_EQ (block32.process (*processor, 480), kResultOk);
+	plugin->stop ();
+	EXPECT_NE (plugin->setupProcessing (22050, kSample64, 480), kResultOk);
+	ASSERT_EQ (plugin->setupProcessing (48000, kSample64, 480), kResultOk);
+	ASSERT_EQ (plugin->setActive (true), kResultOk);
+	ASSERT_EQ (plugin->setProcessing (true), kResultOk);
+
+	ProcessBlock block64 (blockLayout (kSample64, 2, 480));
+	for (int b = 0; b < 4; ++b)
+	{
+		block64.generateInputs (480, [] (int32 c, int32 i) { return 0.1 * (c + 1) + 0.001 * i; });
+		ASSERT_EQ (block64.process (*processor, 480), kResultOk);
+	}
+	for (int32 c = 0; c < 2; ++c)
+		for (int32 i = 0; i < 480; ++i)
+			ASSERT_EQ (block64.outputSample (c, i), block64.inputSample (c, i)) << "bypassed: " << c << " " << i;
+}
+
+} // namespace Tamso::Test
