@@ -224,6 +224,10 @@ public:
 			settled = 1;
 			if (flags & kStagePostFilter)
 				s1 = s2 = 0;
+			// The tail now holds only the response to silence; the decimating form rewrites only
+			// the entries of its own grid class, and skipped blocks may move the grid, so the
+			// other entries must not come back when signal returns.
+			filter.validTail = 0;
 		}
 		return false;
 	}

@@ -221,3 +221,64 @@ TEST (ResamplingChain, ChainSettlesAfterTheTailsAndHook1KeepsItsBookkeeping)
 	for (float v : z)
 		EXPECT_EQ (v, 0.0f);
 }
+
+namespace {
+
+template <typename T>
+std::vector<double> resumeAfterSettling (int32_t rate, bool signalBefore)
+{
+	double params[43];
+	double gui[7];
+	for (int32_t id = 0; id < 43; ++id)
+		params[id] = ParamDefTable[id].defaultValue;
+	for (int32_t id = 43; id < Steinberg::Vst::kNumParams; ++id)
+		gui[id - 43] = ParamDefTable[id].defaultValue;
+	params[Steinberg::Vst::kParamGateType] = 0.0;
+	params[Steinberg::Vst::kParamEffectOn] = 0.0;
+	CDSP<T> dsp (params, gui, std::vector<double> {});
+	dsp.applyAllParameters ();
+	dsp.setSampleRate (rate);
+	dsp.updateSettings ();
+	dsp.reset ();
+	dsp.setMaxBlockSize (64);
+
+	std::vector<double> out;
+	std::vector<T> block (64);
+	int64_t position = 0;
+	auto run = [&] (int32_t n, bool sound, bool keep) {
+		for (int32_t i = 0; i < n; ++i)
+			block[static_cast<size_t> (i)] =
+				sound ? static_cast<T> (0.8 * std::sin (2 * M_PI * 3000.0 * double (position + i) / rate)) : T (0);
+		int32_t silence = sound ? 0 : (kLeftSilent | kRightSilent);
+		dsp.processBlock (block.data (), n, &silence);
+		if (keep)
+			out.insert (out.end (), block.begin (), block.begin () + n);
+		position += n;
+	};
+	// Odd block lengths throughout, so that the blocks skipped while settled move the grid.
+	for (int32_t k = 0; k < 100; ++k)
+		run (37 + (k % 3) * 6, signalBefore, false);
+	for (int32_t k = 0; k < 200; ++k)
+		run (41 + (k % 5), false, false);
+	for (int32_t k = 0; k < 40; ++k)
+		run (33 + (k % 4) * 7, true, true);
+	return out;
+}
+
+} // namespace
+
+TEST (ResamplingChainSettling, NothingOfTheSignalBeforeASettledPauseComesBack)
+{
+	// After the chain has settled, what went before the pause must not matter.
+	for (int32_t rate : {88200, 96000, 192000})
+	{
+		const auto withFloat = resumeAfterSettling<float> (rate, true);
+		const auto cleanFloat = resumeAfterSettling<float> (rate, false);
+		const auto withDouble = resumeAfterSettling<double> (rate, true);
+		const auto cleanDouble = resumeAfterSettling<double> (rate, false);
+		for (size_t i = 0; i < withFloat.size (); ++i)
+			ASSERT_NEAR (withFloat[i], cleanFloat[i], 1e-6) << rate << " Hz float, sample " << i;
+		for (size_t i = 0; i < withDouble.size (); ++i)
+			ASSERT_NEAR (withDouble[i], cleanDouble[i], 1e-12) << rate << " Hz double, sample " << i;
+	}
+}
