@@ -583,8 +583,8 @@ public:
 	/** Runs the chain in place; maintains kChainSettled in *silence. count <= maxBlockSamples(). */
 	void processBlock (T* buffer, int32_t count, int32_t* silence)
 	{
-		// One NaN or infinity would stay in every recursive state downstream: such samples enter
-		// the chain as silence.
+		// One NaN or infinity would stay in every recursive state downstream: such samples (and
+		// values too large to sum safely) enter the chain as silence.
 		clearNonFinite (buffer, count);
 		bool bit = (*silence & (kLeftSilent | kRightSilent)) == (kLeftSilent | kRightSilent);
 		auto publish = [silence] (bool b) { *silence = b ? (*silence | kChainSettled) : (*silence & ~kChainSettled); };
@@ -804,20 +804,20 @@ private:
 		settleShifter (harmonizer);
 	}
 
+	/** Largest sample magnitude the chain takes (about +360 dBFS): beyond it, sums inside the
+	    chain (spectra, level sums, filter states) could overflow. */
+	static constexpr T kLargestSample = T (1e18);
+
 	static void clearNonFinite (T* buffer, int32_t count)
 	{
-		// x * 0 is NaN exactly for NaN and infinities; four sums keep the scan cheap.
-		T acc[4] = {0, 0, 0, 0};
-		int32_t i = 0;
-		for (; i + 4 <= count; i += 4)
-			for (int32_t k = 0; k < 4; ++k)
-				acc[k] += buffer[i + k] * T (0);
-		for (; i < count; ++i)
-			acc[0] += buffer[i] * T (0);
-		if (acc[0] + acc[1] + acc[2] + acc[3] == T (0))
+		// !(|x| <= limit) holds exactly for NaN, infinities and absurdly large values.
+		bool bad = false;
+		for (int32_t i = 0; i < count; ++i)
+			bad |= !(std::fabs (buffer[i]) <= kLargestSample);
+		if (!bad)
 			return;
-		for (i = 0; i < count; ++i)
-			if (!std::isfinite (buffer[i]))
+		for (int32_t i = 0; i < count; ++i)
+			if (!(std::fabs (buffer[i]) <= kLargestSample))
 				buffer[i] = T (0);
 	}
 

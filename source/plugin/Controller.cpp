@@ -278,6 +278,21 @@ tresult PLUGIN_API Controller::getParamStringByValue (ParamID tag, ParamValue va
 	return EditControllerEx1::getParamStringByValue (tag, valueNormalized, string);
 }
 
+tresult PLUGIN_API Controller::getParamValueByString (ParamID tag, TChar* string, ParamValue& valueNormalized)
+{
+	if (!string)
+		return kInvalidArgument;
+	ParamValue value = 0;
+	const tresult result = EditControllerEx1::getParamValueByString (tag, string, value);
+	if (result != kResultOk)
+		return result;
+	// A typed "nan", "inf" or a number outside the range is no value of the parameter.
+	if (!std::isfinite (value))
+		return kResultFalse;
+	valueNormalized = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+	return kResultOk;
+}
+
 tresult PLUGIN_API Controller::getUnitInfo (int32 unitIndex, UnitInfo& info)
 {
 	if (unitIndex < 0 || unitIndex >= getUnitCount ())

@@ -194,17 +194,22 @@ tresult PLUGIN_API Processor::setBusArrangements (SpeakerArrangement* inputs, in
 	if (numIns <= 0 || numOuts <= 0 || !inputs || !outputs)
 		return kResultFalse;
 
+	auto supported = [] (SpeakerArrangement a) { return a == SpeakerArr::kMono || a == SpeakerArr::kStereo; };
+	// A side is mono when it gets one speaker; a single speaker other than mono (left, centre, ...)
+	// is replaced by stereo like every other request, so the flags follow what the bus becomes.
+	auto isMono = [&supported] (SpeakerArrangement a) {
+		return std::popcount (static_cast<uint64> (a)) == 1 && supported (a);
+	};
 	busFlagsKnown |= 1;
-	if (std::popcount (static_cast<uint64> (inputs[0])) == 1)
+	if (isMono (inputs[0]))
 		busFlags &= ~kInputStereo;
 	else
 		busFlags |= kInputStereo;
-	if (std::popcount (static_cast<uint64> (outputs[0])) == 1)
+	if (isMono (outputs[0]))
 		busFlags &= ~kOutputStereo;
 	else
 		busFlags |= kOutputStereo;
 
-	auto supported = [] (SpeakerArrangement a) { return a == SpeakerArr::kMono || a == SpeakerArr::kStereo; };
 	AudioBus* inBus = getAudioInput (0);
 	AudioBus* outBus = getAudioOutput (0);
 	const SpeakerArrangement previousInput = inBus ? inBus->getArrangement () : 0;
@@ -542,6 +547,10 @@ tresult PLUGIN_API Processor::process (ProcessData& data)
 		return kResultOk;
 	}
 	if (!activeHasSampleRate ())
+		return kResultOk;
+	// Buffers of another sample size than the one set up would be read and written with the wrong
+	// width: such a block is left alone.
+	if (data.symbolicSampleSize != processSetup.symbolicSampleSize)
 		return kResultOk;
 
 	if (is64Bit ())
