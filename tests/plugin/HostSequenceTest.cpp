@@ -580,11 +580,11 @@ private:
 		if (clockKind == 0)
 			hostClock = 0;
 		else if (clockKind == 1)
-			hostClock = -hostClock;
+			hostClock = static_cast<int64> (uint64 (0) - static_cast<uint64> (hostClock));
 		else if (clockKind == 2)
 			hostClock = dice.pick ({std::numeric_limits<int64>::max (), std::numeric_limits<int64>::min (), int64 (1)});
 		else if (clockKind == 3)
-			hostClock += 5'000'000'000LL;
+			hostClock = static_cast<int64> (static_cast<uint64> (hostClock) + 5'000'000'000ull);
 		else
 		{
 			const double rate = hostRate > 0 && std::isfinite (hostRate) ? std::min (hostRate, 1e7) : 48000.0;
