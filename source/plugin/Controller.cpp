@@ -11,6 +11,7 @@
 #include "pluginterfaces/base/ustring.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -199,7 +200,7 @@ tresult PLUGIN_API Controller::setParamNormalized (ParamID tag, ParamValue value
 
 	if (tag == kPresetParamID)
 	{
-		int32 n = static_cast<int32> (value * 24.0);
+		int32 n = static_cast<int32> (std::clamp (value, 0.0, 1.0) * 24.0);
 		if (n > 23)
 			n = 23;
 		if (n >= 0 && n <= 7)

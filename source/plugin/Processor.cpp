@@ -27,6 +27,9 @@ namespace Vst {
 
 namespace {
 
+/** Block buffers are made for at most this many samples; longer blocks run in slices. */
+constexpr uint64 kLargestBlock = 32768;
+
 constexpr int32 kSupportedRates[] = {44100, 48000, 88200, 96000, 176400, 192000, 352800, 384000, 705600, 768000};
 
 bool isSupportedRate (int32 rate)
@@ -310,7 +313,9 @@ tresult PLUGIN_API Processor::setActive (TBool state)
 				clearCaches ();
 				if (processSetup.maxSamplesPerBlock >= 0)
 				{
-					const auto n = static_cast<uint64> (processSetup.maxSamplesPerBlock);
+					// Longer blocks are processed in slices, so the buffers need not follow an
+					// absurd announced maximum into gigabytes.
+					const auto n = std::min<uint64> (static_cast<uint64> (processSetup.maxSamplesPerBlock), kLargestBlock);
 					if (is64Bit ())
 						dspDouble.setMaxBlockSize (n);
 					else
@@ -759,7 +764,13 @@ tresult PLUGIN_API Processor::notify (IMessage* message)
 				if (previous == link)
 					link->release (); // the same controller again
 				else if (previous)
-					retiredLinks.push_back (previous);
+				{
+					// One reference per link is enough to keep it alive for the audio thread.
+					if (std::find (retiredLinks.begin (), retiredLinks.end (), previous) != retiredLinks.end ())
+						previous->release ();
+					else
+						retiredLinks.push_back (previous);
+				}
 			}
 		}
 		return kResultOk;
