@@ -493,16 +493,20 @@ public:
 			ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
 		}
 		if (flags & kShiftingUp)
+			taperBelowKeptBand (mag);
+	}
+
+	/** Scales the bins just below keptBins by j / taper (bin keptBins - j), so the kept band ends
+	    in a ramp; bounded to the bins that exist below keptBins (bin 0 excluded). */
+	void taperBelowKeptBand (double* values) const
+	{
+		const int32_t taper = std::min (taperBins, keptBins);
+		for (int32_t j = 1; j < taper; ++j)
 		{
-			// Bounded to the bins that exist below keptBins (bin 0 excluded).
-			const int32_t taper = std::min (taperBins, keptBins);
-			for (int32_t j = 1; j < taper; ++j)
-			{
-				if constexpr (std::is_same_v<T, double>)
-					mag[keptBins - j] *= static_cast<double> (j) / static_cast<double> (taper);
-				else
-					mag[keptBins - j] *= static_cast<double> (static_cast<float> (j) / static_cast<float> (taper));
-			}
+			if constexpr (std::is_same_v<T, double>)
+				values[keptBins - j] *= static_cast<double> (j) / static_cast<double> (taper);
+			else
+				values[keptBins - j] *= static_cast<double> (static_cast<float> (j) / static_cast<float> (taper));
 		}
 	}
 
@@ -532,16 +536,7 @@ public:
 			ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
 		}
 		if (flags & kShiftingUp)
-		{
-			const int32_t taper = std::min (taperBins, keptBins);
-			for (int32_t j = 1; j < taper; ++j)
-			{
-				if constexpr (std::is_same_v<T, double>)
-					power[keptBins - j] *= static_cast<double> (j) / static_cast<double> (taper);
-				else
-					power[keptBins - j] *= static_cast<double> (static_cast<float> (j) / static_cast<float> (taper));
-			}
-		}
+			taperBelowKeptBand (power);
 		loadPowerSpectrum (power, binCount);
 		k = 0;
 		for (; k + 4 <= binCount; k += 4)
