@@ -30,7 +30,7 @@
 #include "dsp/Ramp.h"
 #include "dsp/RampSmoother3.h"
 #include "dsp/RealFft.h"
-#include "dsp/SpectralPeaks.h"
+#include "dsp/PeakPicking.h"
 #include "dsp/VectorLoops.h"
 
 #include <immintrin.h>

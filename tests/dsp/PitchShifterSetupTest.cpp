@@ -5,7 +5,7 @@
 
 #include "dsp/FrameResampler.h"
 #include "dsp/RampSmoother3.h"
-#include "dsp/SpectralPeaks.h"
+#include "dsp/PeakPicking.h"
 #include "dsp/VectorLoops.h"
 
 #include <gtest/gtest.h>
