@@ -8,6 +8,8 @@ packages=(
   libsleef-dev libfftw3-dev libsndfile1-dev
   libgtest-dev libbenchmark-dev
   librubberband-dev libsoundtouch-dev
+  libcairo2-dev libpango1.0-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
+  xvfb fonts-liberation2 fonts-ipafont-gothic
 )
 
 missing=()
