@@ -409,6 +409,7 @@ CMouseEventResult CFrame::platformOnMouseDown (CPoint& where, const CButtonState
 	if (closing)
 		return kMouseEventNotHandled;
 	CBaseObjectGuard guard (this);
+	lastMousePixels = where;
 	tooltipTimer->stop ();
 	hideTooltip ();
 	CMouseEventResult result = kMouseEventNotHandled;
@@ -437,6 +438,7 @@ CMouseEventResult CFrame::platformOnMouseMoved (CPoint& where, const CButtonStat
 	if (closing)
 		return kMouseEventNotHandled;
 	CBaseObjectGuard guard (this);
+	lastMousePixels = where;
 	const CPoint units = toChildSpace (where);
 	CMouseEventResult result = kMouseEventNotHandled;
 	if (modalView)

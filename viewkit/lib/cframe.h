@@ -64,6 +64,8 @@ public:
 	void endEdit (int32_t tag);
 
 	IPlatformFrame* getPlatformFrame () const { return platformFrame; }
+	/** Where the pointer was last seen (device pixels), for wheel events without a position. */
+	const CPoint& getLastMousePosition () const { return lastMousePixels; }
 	/** A new timer driven by this frame's platform (null driver before open). */
 	ITimerDriver* getTimerDriver () const { return platformFrame ? platformFrame->getTimerDriver () : nullptr; }
 
@@ -116,6 +118,7 @@ private:
 	CVSTGUITimer* tooltipTimer {nullptr};
 	CView* hoverView {nullptr};
 	CPoint hoverPoint;
+	CPoint lastMousePixels;
 	std::string shownTooltip;
 	CRect tooltipRect;
 };
