@@ -10,8 +10,6 @@
 
 namespace artwork {
 
-namespace l = Steinberg::Vst::EditorLayout;
-
 namespace {
 
 constexpr double kTitleBand = 58;
@@ -21,7 +19,7 @@ void drawCloseMark (cairo_t* cr, double width)
 {
 	// Centred in the corner that closes the panel.
 	const double size = 15;
-	const double corner = l::kAboutCloseSize;
+	const double corner = layout::kAboutCloseSize;
 	const Box box {width - corner + (corner - size) / 2, (corner - size) / 2, size, size};
 	roundedRect (cr, box, 3);
 	setColour (cr, grey (255, 0.08));
@@ -65,7 +63,7 @@ void drawAbout (Canvas& canvas)
 	cairo_pattern_destroy (band);
 	engravedLine (cr, 0, w, kTitleBand);
 
-	const double x = l::kAboutTextX;
+	const double x = layout::kAboutTextX;
 	setColour (cr, kTextShadow);
 	drawText (cr, "Tamso", kBrandFont, {x, 39.8, Align::Left});
 	setColour (cr, kBrandColour);

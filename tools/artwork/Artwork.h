@@ -10,11 +10,13 @@
 
 namespace artwork {
 
+namespace layout = Steinberg::Vst::EditorLayout;
+
 using DrawFunction = void (*) (Canvas& canvas);
 
 struct Picture
 {
-	const Steinberg::Vst::EditorLayout::BitmapSpec& spec;
+	const layout::BitmapSpec& spec;
 	PixelFormat format;
 	DrawFunction draw;
 };
@@ -28,24 +30,20 @@ void drawKnobHandle (Canvas& canvas);
 void drawSlider (Canvas& canvas);
 void drawSliderHandle (Canvas& canvas);
 
-namespace detail {
-namespace l = Steinberg::Vst::EditorLayout;
-}
-
 /** Every picture the editor loads, with the format its file has. */
 inline const Picture kPictures[] = {
-	{detail::l::kPanel, PixelFormat::Grey, drawPanel},
-	{detail::l::kAbout, PixelFormat::Grey, drawAbout},
-	{detail::l::kInvalid, PixelFormat::Rgba, drawInvalid},
-	{detail::l::kButton, PixelFormat::Rgba, drawButton},
-	{detail::l::kKnob, PixelFormat::Rgba, drawKnob},
-	{detail::l::kKnobHandle, PixelFormat::GreyAlpha, drawKnobHandle},
-	{detail::l::kSlider, PixelFormat::GreyAlpha, drawSlider},
-	{detail::l::kSliderHandle, PixelFormat::GreyAlpha, drawSliderHandle},
+	{layout::kPanel, PixelFormat::Grey, drawPanel},
+	{layout::kAbout, PixelFormat::Grey, drawAbout},
+	{layout::kInvalid, PixelFormat::Rgba, drawInvalid},
+	{layout::kButton, PixelFormat::Rgba, drawButton},
+	{layout::kKnob, PixelFormat::Rgba, drawKnob},
+	{layout::kKnobHandle, PixelFormat::GreyAlpha, drawKnobHandle},
+	{layout::kSlider, PixelFormat::GreyAlpha, drawSlider},
+	{layout::kSliderHandle, PixelFormat::GreyAlpha, drawSliderHandle},
 };
 
 /** File name of a picture at a scale: "panel.png", "panel@2x.png". */
-std::string fileName (const Steinberg::Vst::EditorLayout::BitmapSpec& spec, int32_t scale);
+std::string fileName (const layout::BitmapSpec& spec, int32_t scale);
 
 /** Draws a picture at a scale into a new canvas. */
 std::unique_ptr<Canvas> render (const Picture& picture, int32_t scale);

@@ -32,14 +32,14 @@ Caption leftOf (cairo_t* cr, const layout::ControlSpec& c, const std::string& te
                 const Colour& colour)
 {
 	const Box r = rectOf (c);
-	return {text, font, {r.x - kBesideGap, centredBaseline (cr, text, font, r.y + r.height / 2), Align::Right},
-	        colour};
+	const double baseline = centredBaseline (cr, text, font, r.y + r.height / 2);
+	return {Caption::Role::Label, text, font, {r.x - kBesideGap, baseline, Align::Right}, colour};
 }
 
 Caption above (const layout::ControlSpec& c, double baseline, const std::string& text)
 {
 	const Box r = rectOf (c);
-	return {text, kCaptionFont, {r.x + r.width / 2, baseline, Align::Centre}, kCaptionColour};
+	return {Caption::Role::Label, text, kCaptionFont, {r.x + r.width / 2, baseline, Align::Centre}, kCaptionColour};
 }
 
 std::string noteName (ParamID id)
@@ -48,22 +48,6 @@ std::string noteName (ParamID id)
 	const std::string& title = ParamDefTable[id].title;
 	const std::string prefix = "Custom ";
 	return title.rfind (prefix, 0) == 0 ? title.substr (prefix.size ()) : title;
-}
-
-double contentLeft ()
-{
-	double x = layout::kWidth;
-	for (const auto& c : panelControls ())
-		x = std::min (x, double (c.x));
-	return x;
-}
-
-double contentRight ()
-{
-	double x = 0;
-	for (const auto& c : panelControls ())
-		x = std::max (x, rectOf (c).right ());
-	return x;
 }
 
 } // namespace
@@ -80,6 +64,7 @@ double customLegendLine ()
 
 std::vector<Caption> panelCaptions (cairo_t* cr)
 {
+	const Box content = controlsBounds ();
 	std::vector<Caption> captions;
 	auto add = [&] (Caption c) { captions.push_back (std::move (c)); };
 
@@ -115,8 +100,8 @@ std::vector<Caption> panelCaptions (cairo_t* cr)
 	             kCaptionColour));
 
 	// The custom-interval grid: its legend on the divider above it, a note name before each menu.
-	add ({"CUSTOM SCALE", kLegendFont, {contentLeft (), customLegendLine () + 0.5 + capHeight (kLegendFont) / 2, Align::Left},
-	      kCaptionColour});
+	const double legendBaseline = customLegendLine () + 0.5 + capHeight (kLegendFont) / 2;
+	add ({Caption::Role::Legend, "CUSTOM SCALE", kLegendFont, {content.x, legendBaseline, Align::Left}, kCaptionColour});
 	for (int32_t column = 0; column < 4; ++column)
 		for (int32_t row = 0; row < 3; ++row)
 		{
@@ -127,10 +112,13 @@ std::vector<Caption> panelCaptions (cairo_t* cr)
 	// Product, maker and the settings hint in the head band.
 	const auto& bypass = findControl (kParamBypass, ControlKind::OnOffButton);
 	const double rowCentre = bypass.y + bypass.height / 2.0;
-	add ({"Tamso", kBrandFont, {contentLeft (), rowCentre + capHeight (kBrandFont) / 2 - 7, Align::Left}, kBrandColour});
-	add ({"BRINDLE MOTH", kMakerFont, {contentLeft () + 1, rowCentre + capHeight (kBrandFont) / 2 + 6, Align::Left},
+	// The product name sits a little above the top row's centre line, the maker below it.
+	const double brandBaseline = rowCentre + capHeight (kBrandFont) / 2 - 7;
+	add ({Caption::Role::Brand, "Tamso", kBrandFont, {content.x, brandBaseline, Align::Left}, kBrandColour});
+	add ({Caption::Role::Brand, "BRINDLE MOTH", kMakerFont, {content.x + 1, brandBaseline + 13, Align::Left},
 	      kDimCaptionColour});
-	add ({"Right-click: settings", kHintFont, {contentRight (), 21, Align::Right}, kDimCaptionColour});
+	add ({Caption::Role::Brand, "Right-click: settings", kHintFont, {content.right (), 21, Align::Right},
+	      kDimCaptionColour});
 	return captions;
 }
 

@@ -14,6 +14,13 @@ namespace artwork {
 
 struct Caption
 {
+	enum class Role
+	{
+		Label,  // names a control
+		Legend, // heads a group; a divider line runs on from it
+		Brand,  // product, maker, hint
+	};
+	Role role;
 	std::string text;
 	Font font;
 	TextPlacement at;

@@ -13,8 +13,6 @@
 
 namespace artwork {
 
-namespace l = Steinberg::Vst::EditorLayout;
-
 namespace {
 
 constexpr Colour kVeil {0.07, 0.07, 0.08, 0.66};
@@ -115,7 +113,7 @@ void drawInvalid (Canvas& canvas)
 	drawSign (cr, w / 2, h / 2 - 4);
 
 	// The status digits' patch: the label's rectangle, opaque enough for white text on any panel.
-	const Box patch {0, 0, double (l::kStatusLabelWidth), double (l::kStatusLabelHeight)};
+	const Box patch {0, 0, double (layout::kStatusLabelWidth), double (layout::kStatusLabelHeight)};
 	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
 	cairo_new_path (cr);
 	cairo_move_to (cr, 0, 0);

@@ -94,7 +94,9 @@ void drawKnob (Canvas& canvas)
 	for (int i = 0; i < wedges; ++i)
 	{
 		const double a = 2 * M_PI * i / wedges, b = 2 * M_PI * (i + 1.2) / wedges;
-		const double shine = std::pow (std::fabs (std::cos (a - 2.3)), 6) + 0.5 * std::pow (std::fabs (std::cos (a * 3 + 0.4)), 24);
+		// A broad sheen across the face and three narrow glints, as turned metal shows them.
+		const double shine =
+		    std::pow (std::fabs (std::cos (a - 2.3)), 6) + 0.5 * std::pow (std::fabs (std::cos (a * 3 + 0.4)), 24);
 		cairo_move_to (cr, cx, cy);
 		cairo_arc (cr, cx, cy, kFaceRadius - 0.2, a, b);
 		cairo_close_path (cr);

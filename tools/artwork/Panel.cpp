@@ -33,18 +33,12 @@ constexpr uint32_t kGrainSeed = 0x7a3d;
 
 double outerLeft ()
 {
-	double x = layout::kWidth;
-	for (const auto& c : panelControls ())
-		x = std::min (x, double (c.x));
-	return x - kMargin;
+	return controlsBounds ().x - kMargin;
 }
 
 double outerRight ()
 {
-	double x = 0;
-	for (const auto& c : panelControls ())
-		x = std::max (x, rectOf (c).right ());
-	return x + kMargin;
+	return controlsBounds ().right () + kMargin;
 }
 
 /** The plates of the middle rows: pitch sweep, harmony, dynamics, side by side. */
@@ -143,7 +137,7 @@ void drawCaptions (cairo_t* cr)
 
 	// The divider above the custom-interval grid runs on from its legend.
 	for (const auto& c : captions)
-		if (c.font.tracking == kLegendFont.tracking && c.text == "CUSTOM SCALE")
+		if (c.role == Caption::Role::Legend)
 		{
 			const TextExtents e = measureText (cr, c.text, c.font, c.at);
 			engravedLine (cr, std::round (e.ink.right ()) + 8, outerRight () - 10, customLegendLine ());

@@ -27,13 +27,16 @@ const layout::ControlSpec& findControl (ParamID id, layout::ControlKind kind)
 	                          + std::to_string (id));
 }
 
-Box unionOf (std::initializer_list<ParamID> ids)
+namespace {
+
+template <typename Filter>
+Box bounds (Filter include)
 {
 	bool any = false;
 	double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
 	for (const auto& c : panelControls ())
 	{
-		if (std::find (ids.begin (), ids.end (), c.id) == ids.end ())
+		if (!include (c))
 			continue;
 		const Box r = rectOf (c);
 		x0 = any ? std::min (x0, r.x) : r.x;
@@ -45,6 +48,20 @@ Box unionOf (std::initializer_list<ParamID> ids)
 	if (!any)
 		throw std::runtime_error ("no control for the requested ids");
 	return {x0, y0, x1 - x0, y1 - y0};
+}
+
+} // namespace
+
+Box controlsBounds ()
+{
+	return bounds ([] (const layout::ControlSpec&) { return true; });
+}
+
+Box unionOf (std::initializer_list<ParamID> ids)
+{
+	return bounds ([&] (const layout::ControlSpec& c) {
+		return std::find (ids.begin (), ids.end (), c.id) != ids.end ();
+	});
 }
 
 } // namespace artwork

@@ -23,6 +23,9 @@ std::vector<layout::ControlSpec> panelControls ();
 /** The control of a parameter (the first of that kind); throws if the table has none. */
 const layout::ControlSpec& findControl (ParamID id, layout::ControlKind kind);
 
+/** The smallest box holding every control of the panel. */
+Box controlsBounds ();
+
 /** The smallest box holding every control of the given parameters. */
 Box unionOf (std::initializer_list<ParamID> ids);
 

@@ -12,14 +12,12 @@
 
 namespace artwork {
 
-namespace l = Steinberg::Vst::EditorLayout;
-
 void drawSlider (Canvas& canvas)
 {
 	cairo_t* cr = canvas.cr ();
 	const double w = canvas.width (), h = canvas.height ();
-	const double travel0 = l::kSliderHandle.width / 2.0;
-	const double travel1 = w - l::kSliderHandle.width / 2.0;
+	const double travel0 = layout::kSliderHandle.width / 2.0;
+	const double travel1 = w - layout::kSliderHandle.width / 2.0;
 
 	// Scale marks at the ends, the quarters and the middle, above and below the slot.
 	cairo_set_line_width (cr, 1);

@@ -19,7 +19,7 @@
 
 namespace artwork {
 
-std::string fileName (const Steinberg::Vst::EditorLayout::BitmapSpec& spec, int32_t scale)
+std::string fileName (const layout::BitmapSpec& spec, int32_t scale)
 {
 	std::string name = spec.name;
 	if (scale != 1)
