@@ -86,6 +86,9 @@ void CFrame::teardown ()
 		focusView = nullptr;
 		focus->looseFocus ();
 	}
+	// A control held under the mouse has told the host that a gesture began: end it.
+	if (getMouseDownView ())
+		onMouseCancel ();
 	removeAll ();
 	if (platformFrame)
 	{
