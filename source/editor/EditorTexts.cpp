@@ -79,8 +79,8 @@ const AboutNotice AboutNotices[2][2] = {
 		{"It comes with no warranty;", " see the LICENSE file for details.", 340},
 	},
 	{
-		{"このプラグインは GNU GPL バージョン 3 以降の", "もとで配布されるフリーソフトウェアです。", 470},
-		{"本ソフトウェアは無保証です。", "詳しくは LICENSE ファイルをご覧ください。", 385},
+		{"本プラグインは GNU GPL バージョン 3 以降で", "配布されるフリーソフトウェアです。", 463},
+		{"本ソフトウェアは無保証です。", "詳しくは LICENSE ファイルをご覧ください。", 425},
 	},
 };
 
