@@ -2,6 +2,8 @@
 
 namespace VSTGUI {
 
+const IdStringPtr CVSTGUITimer::kMsgTimer = "timer fired";
+
 CVSTGUITimer::CVSTGUITimer (CBaseObject* timerObject, uint32_t fireTime, bool doStart)
 : fireTime (fireTime), timerObject (timerObject)
 {

@@ -43,7 +43,10 @@ public:
 	/** One tick (called by the driver). */
 	void fire ();
 
-	static constexpr IdStringPtr kMsgTimer = "timer fired";
+	/** Compared by address: defined once, so that every translation unit sees the same pointer
+	    (a constant initialised with a literal may point at a different copy of the literal in each
+	    one when the toolchain does not merge them, as under AddressSanitizer). */
+	static const IdStringPtr kMsgTimer;
 
 private:
 	uint32_t fireTime;
