@@ -68,9 +68,10 @@ struct Pipe
 
 TEST (PollRunLoop, HandlersMayUnregisterThemselvesAndOthersFromTheirCallbacks)
 {
+	// Declared before the loop, which releases what is still registered when it goes.
+	Handler first, second;
 	PollRunLoop loop;
 	Pipe a, b;
-	Handler first, second;
 	ASSERT_EQ (loop.registerEventHandler (&first, a.fds[0]), kResultTrue);
 	ASSERT_EQ (loop.registerEventHandler (&second, b.fds[0]), kResultTrue);
 	EXPECT_EQ (first.refs, 2u);
@@ -99,8 +100,8 @@ TEST (PollRunLoop, HandlersMayUnregisterThemselvesAndOthersFromTheirCallbacks)
 
 TEST (PollRunLoop, TimersTickAtTheirIntervalAndStopFromTheirCallbacks)
 {
-	PollRunLoop loop;
 	Timer slow, zero, once;
+	PollRunLoop loop;
 	ASSERT_EQ (loop.registerTimer (&slow, 50), kResultTrue);
 	ASSERT_EQ (loop.registerTimer (&zero, 0), kResultTrue);
 	ASSERT_EQ (loop.registerTimer (&once, 10), kResultTrue);
@@ -120,8 +121,8 @@ TEST (PollRunLoop, TimersTickAtTheirIntervalAndStopFromTheirCallbacks)
 
 TEST (PollRunLoop, ADescriptorClosedBehindItsBackDoesNotSpin)
 {
-	PollRunLoop loop;
 	Handler h;
+	PollRunLoop loop;
 	int fds[2];
 	ASSERT_EQ (::pipe (fds), 0);
 	ASSERT_EQ (loop.registerEventHandler (&h, fds[0]), kResultTrue);
@@ -136,8 +137,8 @@ TEST (PollRunLoop, ADescriptorClosedBehindItsBackDoesNotSpin)
 
 TEST (PollRunLoop, RunUntilStopsWhenTheConditionHolds)
 {
-	PollRunLoop loop;
 	Timer t;
+	PollRunLoop loop;
 	ASSERT_EQ (loop.registerTimer (&t, 5), kResultTrue);
 	EXPECT_TRUE (loop.runUntil ([&] { return t.calls >= 3; }, 2000));
 	EXPECT_EQ (t.calls, 3);

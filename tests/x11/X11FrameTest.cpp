@@ -443,6 +443,27 @@ TEST_F (X11Frame, DirtyViewsAreRedrawnOnTheIdleTickAndIdleCostsNothing)
 	idle->stop ();
 }
 
+// Uncovered parts of the window are copied from the back buffer: the frame draws nothing.
+TEST_F (X11Frame, ExposedPartsComeFromTheBackBuffer)
+{
+	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
+	frame->setBackgroundColor (kBackground);
+	frame->addView (new ColorView (CRect (100, 60, 190, 110), kRed));
+	host->settle ();
+	ASSERT_EQ (host->screenshot ().count (rgb (kRed), 0, 0, 200, 120), 90 * 50);
+	const int32_t drawn = frame->draws;
+
+	// The host shrinks its window over the frame and grows it again.
+	host->setWindowSize (40, 30);
+	host->settle ();
+	host->setWindowSize (200, 120);
+	host->settle ();
+	const Host::Screenshot shot = host->screenshot ();
+	EXPECT_EQ (shot.count (rgb (kRed), 0, 0, 200, 120), 90 * 50);
+	EXPECT_EQ (shot.count (rgb (kBackground), 0, 0, 200, 120), 200 * 120 - 90 * 50);
+	EXPECT_EQ (frame->draws.load (), drawn);
+}
+
 // setZoom resizes the child window and redraws at the new scale.
 TEST_F (X11Frame, ZoomResizesTheWindow)
 {
@@ -499,6 +520,10 @@ TEST_F (X11Frame, CloseWithTimersRunningUnregistersEverything)
 		ASSERT_TRUE (t->start ());
 		timers.push_back (t);
 	}
+	// A stopped timer leaves the run loop; started again it comes back.
+	timers[2]->stop ();
+	EXPECT_EQ (host->runLoop ().timerCount (), 2u);
+	ASSERT_TRUE (timers[2]->start ());
 	host->movePointer (50, 50);
 	host->settle ();
 	host->runLoop ().runFor (50);
