@@ -449,8 +449,11 @@ TEST_F (X11Frame, ExposedPartsComeFromTheBackBuffer)
 	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
 	frame->setBackgroundColor (kBackground);
 	frame->addView (new ColorView (CRect (100, 60, 190, 110), kRed));
+	// What is dirty from opening is drawn first, as the idle tick would.
+	frame->idle ();
 	host->settle ();
 	ASSERT_EQ (host->screenshot ().count (rgb (kRed), 0, 0, 200, 120), 90 * 50);
+	ASSERT_TRUE (frame->getDirtyRects ().empty ());
 	const int32_t drawn = frame->draws;
 
 	// The host shrinks its window over the frame and grows it again.
