@@ -93,6 +93,8 @@ public:
 	virtual tresult PLUGIN_API advanceClock (uint32 ms) = 0;
 	/** The image (0xAARRGGBB, premultiplied) as drawn so far; valid until the next call. */
 	virtual tresult PLUGIN_API getImage (int32& width, int32& height, int32& stride, const uint32*& pixels) = 0;
+	/** Draws now what is dirty (everything when `everything` is non-zero), as an idle tick does. */
+	virtual tresult PLUGIN_API redraw (int32 everything) = 0;
 
 	static const Steinberg::FUID iid;
 };

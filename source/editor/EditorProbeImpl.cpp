@@ -212,6 +212,17 @@ public:
 		return Steinberg::kResultOk;
 	}
 
+	tresult PLUGIN_API redraw (int32 everything) override
+	{
+		CFrame* frame = editor->getFrame ();
+		if (!frame)
+			return Steinberg::kResultFalse;
+		if (everything)
+			frame->invalidateAll ();
+		frame->idle ();
+		return Steinberg::kResultOk;
+	}
+
 private:
 	Steinberg::Vst::GUIEditor* editor;
 };

@@ -75,11 +75,11 @@ const BilingualText AboutSleefLine = {"\"SLEEF\" is used.", "\"SLEEF\" を使用
 
 const AboutNotice AboutNotices[2][2] = {
 	{
-		{"This plug-in is free software under the", " GNU GPL version 3 or later.", 393},
-		{"It comes with no warranty;", " see the LICENSE file for details.", 340},
+		{"This plug-in is free software under the", " GNU GPL version 3 or later.", 360},
+		{"It comes with no warranty;", " see the LICENSE file for details.", 320},
 	},
 	{
-		{"本プラグインは GNU GPL バージョン 3 以降で", "配布されるフリーソフトウェアです。", 463},
+		{"本プラグインは GNU GPL バージョン 3 以降に", "基づくフリーソフトウェアです。", 440},
 		{"本ソフトウェアは無保証です。", "詳しくは LICENSE ファイルをご覧ください。", 425},
 	},
 };

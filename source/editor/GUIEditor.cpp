@@ -5,6 +5,7 @@
 #include "editor/EditorProbe.h"
 #include "editor/EditorLayout.h"
 #include "editor/EditorTexts.h"
+#include "plugin/Controller.h"
 #include "plugin/ParamIds.h"
 
 #include "viewkit/lib/cbitmap.h"
@@ -137,6 +138,18 @@ void GUIEditor::clearViews ()
 int32 GUIEditor::language () const
 {
 	return static_cast<int32> (controller->getParamNormalized (kParamLanguage));
+}
+
+const int32* GUIEditor::statusWord () const
+{
+	auto* c = dynamic_cast<Controller*> (controller);
+	return status && c && c->processorStatus == status ? status : nullptr;
+}
+
+const int32* GUIEditor::busFlagsWord () const
+{
+	auto* c = dynamic_cast<Controller*> (controller);
+	return busFlags && c && c->processorBusFlags == busFlags ? busFlags : nullptr;
 }
 
 bool GUIEditor::showsTooltips () const
@@ -331,9 +344,10 @@ void GUIEditor::updateMessage ()
 
 CView* GUIEditor::createMessageView ()
 {
-	if (!status || *status == 7)
+	const int32* statusPointer = statusWord ();
+	if (!statusPointer || *statusPointer == 7)
 		return nullptr;
-	const int32 word = *status;
+	const int32 word = *statusPointer;
 	const int32 lang = language ();
 	CTabView* picture = createBitmapView (EditorLayout::kInvalid.name, frame, 0, 0);
 

@@ -105,6 +105,10 @@ public:
 protected:
 	/** The view rectangle at zoom f (truncated), with `extraRow` rows added below. */
 	static ViewRect rectAtZoom (double f, int32 extraRow);
+	/** The processor's status word and bus flags as this editor took them at creation, or null
+	    once the processor that owns them is gone (the controller's link says so). */
+	const int32* statusWord () const;
+	const int32* busFlagsWord () const;
 	/** True when tooltips are on in the settings ("Shows Tooltips" above one half). */
 	bool showsTooltips () const;
 	/** The initial value and reset default of a control for parameter tag. */

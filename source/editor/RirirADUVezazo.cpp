@@ -125,7 +125,8 @@ void RirirADUVezazo::createBusDependentControls ()
 		return;
 	const int32 lang = language ();
 	const ControlSpec& c = kInputSource;
-	if (busFlags && !(*busFlags & kInputStereo))
+	const int32* flags = busFlagsWord ();
+	if (flags && !(*flags & kInputStereo))
 	{
 		CTextLabel* label = createTextLabel (c.x, c.y, c.width, c.height, "Mono");
 		label->setTooltipText (TooltipTexts[kMonoTip][lang]);
