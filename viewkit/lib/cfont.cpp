@@ -3,19 +3,23 @@
 namespace VSTGUI {
 
 namespace {
-// Fonts that live as long as the module; they are never released, so views may hold them freely.
-CFontDesc* permanentFont (UTF8StringPtr name, CCoord size, int32_t style)
+// Fonts that live as long as the module: objects of static storage that keep a reference of
+// their own, so views may hold and release them freely, and nothing of them is left on the heap
+// when a host unloads the module.
+struct PermanentFont : CFontDesc
 {
-	static_assert (sizeof (CFontDesc) > 0);
-	auto* font = new CFontDesc (name, size, style);
-	font->remember ();
-	return font;
-}
+	PermanentFont (UTF8StringPtr name, CCoord size, int32_t style) : CFontDesc (name, size, style) { remember (); }
+};
+
+PermanentFont normalFont ("Arial", 12, kNormalFace);
+PermanentFont normalFontSmall ("Arial", 11, kNormalFace);
+PermanentFont normalFontBig ("Arial", 14, kNormalFace);
+PermanentFont systemFont ("Arial", 12, kBoldFace);
 } // namespace
 
-const CFontRef kNormalFont = permanentFont ("Arial", 12, kNormalFace);
-const CFontRef kNormalFontSmall = permanentFont ("Arial", 11, kNormalFace);
-const CFontRef kNormalFontBig = permanentFont ("Arial", 14, kNormalFace);
-const CFontRef kSystemFont = permanentFont ("Arial", 12, kBoldFace);
+const CFontRef kNormalFont = &normalFont;
+const CFontRef kNormalFontSmall = &normalFontSmall;
+const CFontRef kNormalFontBig = &normalFontBig;
+const CFontRef kSystemFont = &systemFont;
 
 } // namespace VSTGUI
