@@ -3,6 +3,7 @@
 #include "viewkit/lib/cbitmap.h"
 
 #include <cairo.h>
+#include <dlfcn.h>
 #include <pango/pangocairo.h>
 
 #include <cmath>
@@ -48,6 +49,30 @@ void setLayoutText (PangoLayout* layout, const CFontDesc* font, UTF8StringPtr te
 		pango_layout_set_width (layout, -1);
 	// The text is given as it is: never markup, never a format.
 	pango_layout_set_text (layout, text ? text : "", -1);
+}
+
+// Pango sets fontconfig up on a worker thread of GLib, which is never unloaded; that thread may
+// still be finishing inside pango's code when a host unloads the plug-in. So pango (through
+// pangocairo, which needs the rest) stays loaded once this module has used it.
+void keepPangoLoaded ()
+{
+	static const bool kept = [] {
+		Dl_info info {};
+		if (dladdr (reinterpret_cast<void*> (&pango_cairo_create_layout), &info) && info.dli_fname)
+			if (void* handle = dlopen (info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE))
+				dlclose (handle);
+		return true;
+	}();
+	(void) kept;
+}
+
+PangoLayout* newLayout (cairo_t* cr)
+{
+	keepPangoLoaded ();
+	PangoLayout* layout = pango_cairo_create_layout (cr);
+	applyFontOptions (pango_layout_get_context (layout));
+	pango_layout_context_changed (layout);
+	return layout;
 }
 
 CPoint layoutSize (PangoLayout* layout)
@@ -172,9 +197,7 @@ PangoLayout* CDrawContext::layoutFor (UTF8StringPtr text, CCoord wrapWidth)
 {
 	if (!layout)
 	{
-		layout = pango_cairo_create_layout (cr);
-		applyFontOptions (pango_layout_get_context (layout));
-		pango_layout_context_changed (layout);
+		layout = newLayout (cr);
 	}
 	else
 		pango_cairo_update_layout (cr, layout);
@@ -235,9 +258,7 @@ CPoint CDrawContext::measureString (const CFontDesc* font, UTF8StringPtr text, C
 		{
 			surface = cairo_image_surface_create (CAIRO_FORMAT_ARGB32, 1, 1);
 			cr = cairo_create (surface);
-			layout = pango_cairo_create_layout (cr);
-			applyFontOptions (pango_layout_get_context (layout));
-			pango_layout_context_changed (layout);
+			layout = newLayout (cr);
 		}
 		~Measurer ()
 		{
