@@ -7,6 +7,7 @@
 #include <pango/pangocairo.h>
 
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace VSTGUI {
@@ -251,7 +252,10 @@ CCoord CDrawContext::getStringWidth (UTF8StringPtr text)
 
 CPoint CDrawContext::measureString (const CFontDesc* font, UTF8StringPtr text, CCoord wrapWidth)
 {
-	// One measuring layout per thread, on the same font map and options as drawing uses.
+	// One measuring layout, on the same font map and options as drawing uses, shared by the
+	// threads that measure (normally the user-interface thread alone). Not one per thread: a
+	// module with thread-local objects leaves its dynamic TLS blocks behind in every thread when
+	// a host unloads it.
 	struct Measurer
 	{
 		Measurer ()
@@ -270,7 +274,9 @@ CPoint CDrawContext::measureString (const CFontDesc* font, UTF8StringPtr text, C
 		cairo_t* cr;
 		PangoLayout* layout;
 	};
-	thread_local Measurer measurer;
+	static std::mutex lock;
+	std::lock_guard<std::mutex> guard (lock);
+	static Measurer measurer;
 	setLayoutText (measurer.layout, font ? font : kNormalFont, text, wrapWidth);
 	return layoutSize (measurer.layout);
 }
