@@ -8,7 +8,7 @@
 // every block for 10 s and report the peak, the number of samples above the input's peak times 2
 // (6 dB) and above 1.0.
 //
-// Usage: shifter_jumps [--double] [--mode 0|1|2] [--frequency Hz]
+// Usage: shifter_jumps [--double] [--mode 0|1|2] [--frequency Hz] [--block n]
 
 #include "dsp/DSP.h"
 #include "plugin/ParamIds.h"
@@ -28,7 +28,7 @@ namespace {
 using namespace Steinberg::Vst;
 
 constexpr int32_t kRate = 48000;
-constexpr int32_t kBlock = 512;
+int32_t blockSize = 512; // --block changes it
 constexpr double kAmplitude = 0.5;
 
 struct Options
@@ -65,7 +65,7 @@ public:
 		dsp->setSampleRate (kRate);
 		dsp->updateSettings ();
 		dsp->reset ();
-		dsp->setMaxBlockSize (kBlock);
+		dsp->setMaxBlockSize (blockSize);
 	}
 
 	/** A parameter change as the processor applies it at a block start. */
@@ -75,13 +75,13 @@ public:
 		dsp->setParameter (id);
 	}
 
-	/** Plays the next n samples of the sine (n a multiple of the block); returns the output. */
+	/** Plays the next n samples of the sine, rounded up to whole blocks; returns the output. */
 	std::vector<double> play (size_t n)
 	{
 		std::vector<double> out;
 		out.reserve (n);
-		std::vector<T> block (kBlock);
-		for (size_t done = 0; done < n; done += kBlock)
+		std::vector<T> block (blockSize);
+		for (size_t done = 0; done < n; done += blockSize)
 		{
 			playBlock (block);
 			out.insert (out.end (), block.begin (), block.end ());
@@ -98,8 +98,8 @@ public:
 		}
 		int32_t silence = 0;
 		T* channels[1] = {block.data ()};
-		dsp->processBlock (block.data (), kBlock, &silence);
-		dsp->applyOutputRampMono (channels, kBlock);
+		dsp->processBlock (block.data (), blockSize, &silence);
+		dsp->applyOutputRampMono (channels, blockSize);
 	}
 
 private:
@@ -169,10 +169,10 @@ void measureAutomation (const Options& o, const Automation& a)
 	host.play (kRate);
 	std::mt19937 rng (7);
 	std::uniform_real_distribution<double> dist (0.0, a.maxValue);
-	std::vector<T> block (kBlock);
+	std::vector<T> block (blockSize);
 	double p = 0;
 	long above6dB = 0, aboveOne = 0;
-	for (int32_t b = 0; b < 10 * kRate / kBlock; ++b)
+	for (int32_t b = 0; b < 10 * kRate / blockSize; ++b)
 	{
 		double v = dist (rng);
 		if (a.whole)
@@ -196,7 +196,7 @@ void runAll (const Options& o)
 {
 	static const char* modes[] = {"Responsive", "Stable", "Maximum"};
 	std::printf ("%s, %s, %.1f Hz sine of peak %.2f, blocks of %d at %d Hz\n\n", std::is_same_v<T, float> ? "float" : "double",
-	             modes[o.mode], o.frequency, kAmplitude, kBlock, kRate);
+	             modes[o.mode], o.frequency, kAmplitude, blockSize, kRate);
 	// "Control Start"/"Control End" list index = semitones + 26 within -24..+24; 0/52 = -48/+48.
 	const Jump jumps[] = {
 		{"\"Control Start\" -12 -> +12 (Control 0)", false, 14, 13, 0, kParamControlStart, 38},
@@ -241,9 +241,11 @@ int main (int argc, char** argv)
 			o.mode = std::clamp (std::atoi (argv[++i]), 0, 2);
 		else if (std::strcmp (argv[i], "--frequency") == 0 && i + 1 < argc)
 			o.frequency = std::atof (argv[++i]);
+		else if (std::strcmp (argv[i], "--block") == 0 && i + 1 < argc)
+			blockSize = std::clamp (std::atoi (argv[++i]), 16, 4096);
 		else
 		{
-			std::fprintf (stderr, "usage: %s [--double] [--mode 0|1|2] [--frequency Hz]\n", argv[0]);
+			std::fprintf (stderr, "usage: %s [--double] [--mode 0|1|2] [--frequency Hz] [--block n]\n", argv[0]);
 			return 2;
 		}
 	}

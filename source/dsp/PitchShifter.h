@@ -8,7 +8,9 @@
 // a grain of d samples played in m samples sounds D = d/m times higher. Frames that start a sound
 // skip the vocoder and use the plain input. The grains overlap-add into the output accumulator;
 // the wet signal goes through two ramped bell filters and is mixed with the input delayed by the
-// same latency.
+// same latency. When the grain geometry changes, grains made for the old ratio still sound while
+// those for the new one arrive: their summed level is held to the steady level, and the old ones
+// play out through the post filters they were made for (the fading paths).
 //
 // Template constants: kFftBits, kOverlapBits and kGrainBits are the base-2 exponents of the base
 // FFT size (2048), the overlap (hop = N / 32) and the base minimum grain (256); kVariant selects
@@ -114,8 +116,13 @@ public:
 			clearRange (synthPhases.data (), binCount);
 			clearRange (inputRing.data (), fftSize - hopSize);
 			clearRange (outputAccumulator.data (), std::max (accumulatorUsed, accumulatorDirty));
+			clearRange (shareAccumulator.data (), std::max (accumulatorUsed, accumulatorDirty));
 		}
 		accumulatorDirty = 0;
+		levelTransition = 0;
+		lastGrainKind = kNoGrain;
+		for (FadingPath& path : fadingPaths)
+			path.end ();
 		if constexpr (kZavozOdurez)
 			unityCount = unityHoldLength;
 		if constexpr (kHarmonizerBase)
@@ -185,6 +192,9 @@ public:
 
 		// The buffers: made by setSampleRate for the largest mode; here only cleared.
 		outputAccumulator.clear ();
+		shareAccumulator.clear ();
+		for (FadingPath& path : fadingPaths)
+			path.accumulator.clear ();
 		accumulatorDirty = 0;
 		clearRange (inputRing.data (), n + hopSize);
 		clearRange (frameBuffer.data (), 2 * kBaseFftSize * g);
@@ -269,6 +279,7 @@ public:
 		if (fftSize == 0)
 			return;
 		const int32_t oldGrain = grainLength;
+		const int32_t oldOutputGrain = outputGrainLength;
 		const double oldRatio = effectiveRatio;
 		const bool rebuild = (flags & kReconfigure) != 0;
 		const T r = pitchRatio;
@@ -329,6 +340,13 @@ public:
 		const T s = T (ratio) * synthesisGainBase * T (fftSize) * outputGain / T (d);
 		vec::scale (synthesisWindow.data (), synthesisWindowBase.data (), s, d);
 
+		// A new geometry set between blocks (by the host): the grains made so far go on through the
+		// post filters designed for them, on a fading path.
+		const bool geometryChanged = d != oldGrain || m != oldOutputGrain;
+		const bool split = geometryChanged && !rebuild && !inBlock && accumulatorDirty > 0;
+		if (split)
+			moveToFadingPath (oldRatio);
+
 		const int32_t oldUsed = accumulatorUsed;
 		accumulatorUsed = hopSize + m;
 		// Entries up to the dirty length may still hold tails of longer grains: never clear those.
@@ -336,16 +354,31 @@ public:
 		{
 			const int32_t from = std::max (oldUsed, accumulatorDirty);
 			if (accumulatorUsed > from)
+			{
 				clearRange (outputAccumulator.data () + from, accumulatorUsed - from);
+				clearRange (shareAccumulator.data () + from, accumulatorUsed - from);
+			}
 		}
 
 		if (ratio != 1.0)
 			frameResampler.set (m, d);
 
+		// A new geometry: its grains meet the old ones in the overlap-add (configure resets).
+		if (geometryChanged || rebuild)
+			buildGrainShares ();
+		if (geometryChanged && !rebuild)
+			beginLevelTransition ();
+
 		cutFrequency = postFilterFrequency * T (ratio);
 		boostFrequency = postFilterFrequency * std::sqrt (T (ratio));
 		designPostFilter (cutCoefficients, cutFrequency, postFilterBandwidth, -postFilterGainDb, sampleRate);
 		designPostFilter (boostCoefficients, boostFrequency, postFilterBandwidth, postFilterGainDb, sampleRate);
+		if (split)
+		{
+			// The main path now starts from silence: its filter starts at the new design.
+			cutCoefficients.snap ();
+			boostCoefficients.snap ();
+		}
 	}
 
 	/** Bell section design (gain gainDb at f0, bandwidth as quality): new smoother targets.
@@ -683,6 +716,7 @@ public:
 	void synthesizeFrame ()
 	{
 		T* frame = frameBuffer.data ();
+		passThroughGrain = false;
 		if (effectiveRatio != 1.0)
 		{
 			vec::multiply (frame, synthesisWindow.data (), frame + grainOffset, grainLength);
@@ -700,6 +734,7 @@ public:
 				// minGrainLength. A grain longer than that (Maximum mode just above ratio 1) is
 				// silent beyond it, so nothing of the frame's transform reaches the output.
 				vec::multiply (frame, halfGrainWindow.data (), inputRing.data () + dryOffset, minGrainLength);
+				passThroughGrain = true;
 				if (outputGrainLength > minGrainLength)
 					clearRange (frame + minGrainLength, outputGrainLength - minGrainLength);
 				return;
@@ -859,6 +894,73 @@ public:
 	    the resampled grain got shorter: those tails still play and shift like the rest. */
 	int32_t accumulatorDirty = 0;
 
+	/** The overlap-add's window weight. Every grain is scaled for its own geometry, so that a
+	    train of equal grains, one per hop, adds up to the input's level. A grain's share is its
+	    envelope (its gain over a steady sine) divided, sample by sample, by the summed envelopes of
+	    such a train at that sample's phase: the shares of a steady train add up to 1.
+	    shareAccumulator holds, entry for entry with outputAccumulator, the summed shares of the
+	    grains added there. For levelTransition samples after the geometry changed, grains made for
+	    the old ratio still sound while those for the new one arrive, and the sum would rise far
+	    above either steady level (up to twice, and more under automation): there an entry whose
+	    shares add up to more than 1 is divided by their sum. At a steady geometry nothing is
+	    scaled, and a grain of a silent frame takes no share. */
+	AlignedArray<T> shareAccumulator;
+	AlignedArray<T> grainShare;          // share of this geometry's grain (outputGrainLength)
+	AlignedArray<T> transientGrainShare; // the same for a transient frame's grain (no analysis window)
+	AlignedArray<T> passThroughShare;    // share of a pass-through grain (minGrainLength)
+	int32_t levelTransition = 0;         // output samples still to be normalised
+	int32_t lastGrainKind = -1;          // kWindowedGrain, kPassThroughGrain, or kNoGrain since reset
+	bool passThroughGrain = false;       // the last synthesizeFrame took the pass-through
+
+	/** The fading paths. The post filters follow the effective ratio, and a design made for the
+	    new ratio can raise the old grains' content far above its steady level (shifting from -48
+	    to +48 semitones, the old 27.5 Hz tone passes the new filters 8 dB louder than the old
+	    ones). When the host changes the geometry between blocks, the grains made so far move to a
+	    fading path and play out there through the filters they had (coefficients and states),
+	    while the new grains start in an empty outputAccumulator through filters set at the new
+	    design. A path ends once its grains have played and its filters have rung out. With every
+	    path busy (automation that moves the shift faster than the grains play), the two paths
+	    (the main one included) made for the nearest ratios are joined, through the newer one's
+	    design. */
+	struct FadingPath
+	{
+		AlignedArray<T> accumulator; // entry for entry with outputAccumulator
+		CRampSmoother3<T> cut;
+		CRampSmoother3<T> boost;
+		T cutState[3] = {0, 0, 0};
+		T boostState[3] = {0, 0, 0};
+		T peak = 0;          // largest sample the path has had to play: its divergence guard's scale
+		int32_t dirty = 0;   // leading entries of accumulator that may be non-zero
+		int32_t ringOut = 0; // samples the filters still run once the grains have played
+		uint32_t age = 0;    // order of the moves: a smaller value moved earlier
+		double ratio = 1;    // the effective ratio the grains and the filters were made for
+		bool active = false;
+
+		/** Silences and frees the path. */
+		void end ()
+		{
+			if (dirty > 0)
+				std::memset (static_cast<void*> (accumulator.data ()), 0, sizeof (T) * static_cast<size_t> (dirty));
+			dirty = 0;
+			ringOut = 0;
+			peak = 0;
+			cutState[0] = cutState[1] = cutState[2] = 0;
+			boostState[0] = boostState[1] = boostState[2] = 0;
+			active = false;
+		}
+	};
+	static constexpr int32_t kFadingPaths = 4;
+	FadingPath fadingPaths[kFadingPaths];
+	AlignedArray<T> fadingSum;  // the fading paths' filtered output over one block
+	AlignedArray<T> levelGains; // the overlap gains of one block (while levelTransition lasts)
+	AlignedArray<T> chunkWet;   // one chunk of a fading path before its filters, and after
+	AlignedArray<T> chunkGains; // the wet gain per sample of a chunk while the mix ramps
+	uint32_t fadingAge = 0;
+	bool inBlock = false;        // process is running (ratio changes come from the harmonizer's hop)
+	static constexpr int32_t kNoGrain = -1;
+	static constexpr int32_t kWindowedGrain = 0;
+	static constexpr int32_t kPassThroughGrain = 1;
+
 protected:
 	// Extension points of the harmonizer base (called in variant 0 only, so the Zavoz Odurez makes
 	// no virtual call per hop). The harmonizer's detector lives in the derived class.
@@ -888,6 +990,7 @@ private:
 	int32_t blockLength = 0;      // n of the last setMaxBlockSize
 	bool blockArraysWanted = false;
 	RealFft fftBySize[2]; // N = 2048 f and 4096 f, prepared by setSampleRate
+	AlignedArray<T> shareScratch; // a grain's envelope before resampling; a train's weights
 
 	template <typename U>
 	static void clearRange (U* p, int32_t n)
@@ -924,6 +1027,19 @@ private:
 		grainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		halfGrainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		phaseAdvance.allocate (frames / 2);
+		shareAccumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
+		for (FadingPath& path : fadingPaths)
+		{
+			path.accumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
+			path.dirty = 0; // the new array is zero
+			path.end ();
+		}
+		chunkWet.allocate (static_cast<size_t> (2 * hopCapacity ()));
+		chunkGains.allocate (static_cast<size_t> (hopCapacity ()));
+		grainShare.allocate (static_cast<size_t> (grainCapacity ()));
+		transientGrainShare.allocate (static_cast<size_t> (grainCapacity ()));
+		passThroughShare.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
+		shareScratch.allocate (frames);
 		fftBySize[0].setup (kBaseFftSize * f);
 		fftBySize[1].setup (kBaseFftSize * 2 * f);
 		// New arrays hold no window: the next configure must rebuild everything.
@@ -947,6 +1063,8 @@ private:
 		phases.release ();
 		wetBlock.release ();
 		dryBlock.release ();
+		fadingSum.release ();
+		levelGains.release ();
 		phaseWork.release ();
 	}
 
@@ -972,6 +1090,10 @@ private:
 			wetBlock.allocate (wetLength);
 		if (block > 0 && dryBlock.size () < block)
 			dryBlock.allocate (block);
+		if (block > 0 && fadingSum.size () < block)
+			fadingSum.allocate (block);
+		if (block > 0 && levelGains.size () < block)
+			levelGains.allocate (block);
 		if (phaseWork.empty ())
 			phaseWork.allocate (frames);
 	}
@@ -1025,11 +1147,251 @@ private:
 			spectrum[k] = Complex (mag[k] * std::cos (syn[k]), mag[k] * std::sin (syn[k]));
 	}
 
+	/** The shares of this geometry's grains. A frame of a steady sine comes back from the
+	    transforms as the sine under the analysis window, times fftSize; its grain is that under
+	    the synthesis window, resampled like the grain. A transient frame is the plain input times
+	    fftSize; a pass-through grain is the input under halfGrainWindow. */
+	void buildGrainShares ()
+	{
+		const int32_t d = grainLength;
+		const int32_t m = outputGrainLength;
+		const T* synthesis = synthesisWindow.data ();
+		const T* analysis = analysisWindow.data () + grainOffset;
+		const T n = T (fftSize);
+		T* scratch = shareScratch.data ();
+		for (int32_t i = 0; i < d; ++i)
+			scratch[i] = synthesis[i] * n * analysis[i];
+		resampleEnvelope (grainShare.data (), scratch);
+		for (int32_t i = 0; i < d; ++i)
+			scratch[i] = synthesis[i] * n;
+		resampleEnvelope (transientGrainShare.data (), scratch);
+		trainWeight (scratch, grainShare.data (), m);
+		divideByTrain (grainShare.data (), m, scratch);
+		divideByTrain (transientGrainShare.data (), m, scratch);
+		std::memcpy (passThroughShare.data (), halfGrainWindow.data (), sizeof (T) * static_cast<size_t> (minGrainLength));
+		trainWeight (scratch, passThroughShare.data (), minGrainLength);
+		divideByTrain (passThroughShare.data (), minGrainLength, scratch);
+	}
+
+	/** A grain envelope of grainLength samples as the grain is resampled (copied when D = 1). */
+	void resampleEnvelope (T* dst, const T* src) const
+	{
+		if (effectiveRatio != 1.0)
+			frameResampler.resampleScalar (dst, src);
+		else
+			std::memcpy (dst, src, sizeof (T) * static_cast<size_t> (grainLength));
+	}
+
+	/** train[p] = sum of envelope[p + j hop] (p < hopSize): the weight at phase p of grains that
+	    start every hop. */
+	void trainWeight (T* train, const T* envelope, int32_t length) const
+	{
+		for (int32_t p = 0; p < hopSize; ++p)
+		{
+			T sum = 0;
+			for (int32_t i = p; i < length; i += hopSize)
+				sum += envelope[i];
+			train[p] = sum;
+		}
+	}
+
+	/** envelope[i] over the train's weight at its phase (0 where the train has none). */
+	void divideByTrain (T* envelope, int32_t length, const T* train) const
+	{
+		for (int32_t i = 0; i < length; ++i)
+		{
+			const T w = train[i % hopSize];
+			envelope[i] = w > T (0) ? envelope[i] / w : T (0);
+		}
+	}
+
+	/** The accumulator is about to mix grains of two geometries: normalise until the old ones have
+	    played and the new ones have built up their steady train. Nothing to do while nothing
+	    sounds (after reset). */
+	void beginLevelTransition ()
+	{
+		if (accumulatorDirty <= 0)
+			return;
+		const int32_t old = std::max (accumulatorDirty, accumulatorUsed);
+		const int32_t settle = std::max (old, hopSize + outputGrainLength) + hopSize;
+		levelTransition = std::max (levelTransition, settle);
+	}
+
+	/** The main path's grains and filters, made for ratio, move to a free fading path (with every
+	    path busy, the two nearest in ratio, the main one included, are joined first); the main
+	    accumulator is left empty and its filter states zero. */
+	void moveToFadingPath (double ratio)
+	{
+		const int32_t used = std::max (accumulatorUsed, accumulatorDirty);
+		T* acc = outputAccumulator.data ();
+		FadingPath* target = nullptr;
+		for (FadingPath& path : fadingPaths)
+			if (!path.active)
+				target = &path;
+		if (!target)
+		{
+			// The nearest pair in log ratio; index kFadingPaths stands for the main path.
+			auto distance = [&] (int32_t a, int32_t b) {
+				const double ra = a < kFadingPaths ? fadingPaths[a].ratio : ratio;
+				const double rb = b < kFadingPaths ? fadingPaths[b].ratio : ratio;
+				return std::fabs (std::log (ra / rb));
+			};
+			int32_t pairA = 0, pairB = 1;
+			for (int32_t a = 0; a < kFadingPaths; ++a)
+				for (int32_t b = a + 1; b <= kFadingPaths; ++b)
+					if (distance (a, b) < distance (pairA, pairB))
+					{
+						pairA = a;
+						pairB = b;
+					}
+			if (pairB < kFadingPaths)
+			{
+				// The older of two fading paths joins the newer one, which is then free.
+				FadingPath* older = &fadingPaths[pairA];
+				FadingPath* newer = &fadingPaths[pairB];
+				if (older->age > newer->age)
+					std::swap (older, newer);
+				join (*newer, older->accumulator.data (), older->dirty, older->cutState, older->boostState, older->peak);
+				older->end ();
+				target = older;
+			}
+			else
+				target = &fadingPaths[pairA]; // the main path joins it below
+		}
+
+		// The guard's scale: the largest of the grains' samples still to play.
+		const T peak = vec::absMax (acc, used);
+		if (target->active)
+			join (*target, acc, used, cutState, boostState, peak);
+		else
+		{
+			std::memcpy (target->accumulator.data (), acc, sizeof (T) * static_cast<size_t> (used));
+			std::copy (cutState, cutState + 3, target->cutState);
+			std::copy (boostState, boostState + 3, target->boostState);
+			target->peak = peak;
+			target->dirty = used;
+			target->active = true;
+		}
+		// The main path's design, the newer one, goes with it.
+		target->cut = cutCoefficients;
+		target->boost = boostCoefficients;
+		target->ratio = ratio;
+		target->age = fadingAge++;
+		target->ringOut = kFadingRingOutPerRate * rateFactor;
+		clearRange (acc, used);
+		cutState[0] = cutState[1] = cutState[2] = 0;
+		boostState[0] = boostState[1] = boostState[2] = 0;
+	}
+
+	/** Other grains (content[0, dirty) with the filter states they have reached) join path, which
+	    keeps its design: the filters are linear, so with one set of coefficients the summed states
+	    continue both outputs. */
+	static void join (FadingPath& path, const T* content, int32_t dirty, const T* cutStates, const T* boostStates, T peak)
+	{
+		vec::accumulate (path.accumulator.data (), content, dirty);
+		for (int32_t i = 0; i < 3; ++i)
+		{
+			path.cutState[i] += cutStates[i];
+			path.boostState[i] += boostStates[i];
+		}
+		path.dirty = std::max (path.dirty, dirty);
+		path.peak = std::max (path.peak, peak);
+	}
+
+	// Once its grains have played, a fading path's filters run on until every state is below a
+	// millionth of the path's peak (-120 dB), at most one second (48000 samples at 48 kHz): the
+	// broad bells are overdamped, and the slow one of their two poles rings for tens of
+	// milliseconds at the lowest designs (a cut at 37.5 Hz).
+	static constexpr int32_t kFadingRingOutPerRate = 48000;
+
+	static bool rungOut (const FadingPath& path)
+	{
+		const T floor = T (1e-6) * path.peak;
+		for (int32_t i = 0; i < 3; ++i)
+			if (!(std::fabs (path.cutState[i]) <= floor) || !(std::fabs (path.boostState[i]) <= floor))
+				return false;
+		return true;
+	}
+
+	/** One chunk of n samples of every fading path: its grains times the wet gain (gains per
+	    sample, or the constant wetGain when gains is null) through its filters into sum; then its
+	    accumulator moves on by n. */
+	void playFadingPaths (T* sum, int32_t n, const T* gains, T wetGain)
+	{
+		T* wet = chunkWet.data ();
+		T* filtered = wet + hopSize;
+		for (FadingPath& path : fadingPaths)
+		{
+			if (!path.active)
+				continue;
+			T* acc = path.accumulator.data ();
+			if (gains)
+				vec::multiply (wet, gains, acc, n);
+			else
+				vec::scale (wet, acc, wetGain, n);
+			path.peak = std::max (path.peak, vec::absMax (wet, n));
+			// A diverging filter restarts from zero and leaves the chunk unfiltered.
+			const bool ok = runPostFilters (wet, filtered, n, T (2) * path.peak, path.cut, path.cutState, path.boost,
+			                                path.boostState);
+			vec::accumulate (sum, ok ? filtered : wet, n);
+
+			if (path.dirty > n)
+			{
+				std::memmove (acc, acc + n, sizeof (T) * static_cast<size_t> (path.dirty - n));
+				clearRange (acc + path.dirty - n, n);
+				path.dirty -= n;
+			}
+			else
+			{
+				clearRange (acc, path.dirty);
+				path.dirty = 0;
+				path.ringOut -= n;
+				if (path.ringOut <= 0 || rungOut (path))
+					path.end ();
+			}
+		}
+	}
+
+	/** Step 19 for the shares: the share of the grain just added at outputOffset (none for a
+	    silent frame, whose grain is zero). */
+	void addGrainShare (bool silentFrame)
+	{
+		const int32_t kind = passThroughGrain ? kPassThroughGrain : kWindowedGrain;
+		if (lastGrainKind != kNoGrain && kind != lastGrainKind)
+			beginLevelTransition ();
+		lastGrainKind = kind;
+		if (silentFrame)
+			return;
+		T* shares = shareAccumulator.data () + outputOffset;
+		if (passThroughGrain)
+			vec::accumulate (shares, passThroughShare.data (), minGrainLength);
+		else
+			vec::accumulate (shares, (flags & kTransientFrame) ? transientGrainShare.data () : grainShare.data (),
+			                 outputGrainLength);
+	}
+
+	/** gains[i] = 1 over the summed shares of the first n accumulator entries where these exceed
+	    1, else 1. */
+	void overlapGains (T* gains, int32_t n) const
+	{
+		const T* shares = shareAccumulator.data ();
+		for (int32_t i = 0; i < n; ++i)
+			gains[i] = shares[i] > T (1) ? T (1) / shares[i] : T (1);
+	}
+
 	// One slice of at most blockLength samples: steps 4 to 25.
 	void processSlice (T* buffer, int32_t count)
 	{
 		T* acc = outputAccumulator.data ();
 		T* ring = inputRing.data ();
+		bool normalising = false; // levelGains hold this block's overlap gains
+		// Fading paths begin between blocks only (they end inside one).
+		bool fading = false;
+		for (const FadingPath& path : fadingPaths)
+			fading = fading || path.active;
+		if (fading)
+			clearRange (fadingSum.data (), count);
+		inBlock = true;
 		for (int32_t idx = 0; idx < count;)
 		{
 			// 4, 5: a chunk of at most one hop into the input ring; the dry path reads the input
@@ -1048,50 +1410,91 @@ private:
 				runHop (consumed);
 			}
 
+			// The overlap's level, applied after the post filters: a deep cut only cancels what it
+			// has seen for a while, and a gain that falls within a hop would pass it.
+			if (levelTransition > 0)
+			{
+				if (!normalising)
+					std::fill (levelGains.data (), levelGains.data () + idx, T (1));
+				normalising = true;
+				overlapGains (levelGains.data () + idx, n);
+			}
+			else if (normalising)
+				std::fill (levelGains.data () + idx, levelGains.data () + idx + n, T (1));
+
 			// 21: mix.
 			T* out = buffer + idx;
 			T* dry = dryBlock.data () + idx;
 			if (mixRamp.active)
 			{
+				T* gains = chunkGains.data ();
 				for (int32_t i = 0; i < n; ++i)
 				{
 					mixRamp.next ();
 					const T w = mixRamp.value;
-					out[i] = std::min (T (2) * w, T (1)) * acc[i];
+					gains[i] = std::min (T (2) * w, T (1));
+					out[i] = gains[i] * acc[i];
 					dry[i] = std::min (T (2) - T (2) * w, T (1)) * dry[i];
 				}
+				if (fading)
+					playFadingPaths (fadingSum.data () + idx, n, gains, T (0));
 			}
 			else
 			{
 				const T w = mixRamp.value;
 				vec::mix (out, acc, dry, std::min (T (2) * w, T (1)), std::min (T (2) - T (2) * w, T (1)), n);
+				if (fading)
+					playFadingPaths (fadingSum.data () + idx, n, nullptr, std::min (T (2) * w, T (1)));
 			}
 
 			// 22: the accumulator moves on by n.
 			const int32_t used = std::max (accumulatorUsed, accumulatorDirty);
 			std::memmove (acc, acc + n, sizeof (T) * static_cast<size_t> (used - n));
 			clearRange (acc + used - n, n);
+			T* shares = shareAccumulator.data ();
+			std::memmove (shares, shares + n, sizeof (T) * static_cast<size_t> (used - n));
+			clearRange (shares + used - n, n);
 			accumulatorDirty = used - n;
 			outputOffset = hopSize - inputCount;
+			levelTransition = std::max (levelTransition - n, 0);
 
 			idx += n;
 		}
+		inBlock = false;
 
 		// 23: the wet peak bounds the post filters' band states.
 		const T limit = T (2) * vec::absMax (buffer, count);
 
-		// 24: post filters, states in locals; the guard also trips on anything that is not a
-		// number, so one NaN cannot stay in the states.
-		T cs[3] = {cutState[0], cutState[1], cutState[2]};
-		T bs[3] = {boostState[0], boostState[1], boostState[2]};
+		// 24: post filters. A diverging filter leaves the block unfiltered.
 		T* wet = wetBlock.data ();
+		if (runPostFilters (buffer, wet, count, limit, cutCoefficients, cutState, boostCoefficients, boostState))
+			std::memcpy (buffer, wet, sizeof (T) * static_cast<size_t> (count));
+		if (fading)
+			vec::accumulate (buffer, fadingSum.data (), count);
+		if (normalising)
+			vec::multiply (buffer, buffer, levelGains.data (), count);
+
+		// 25: dry sum.
+		vec::accumulate (buffer, dryBlock.data (), count);
+	}
+
+	/** The two post-filter sections over in[0, count) into out, states in locals. After every
+	    sample the guard checks the band states against limit (twice the block's wet peak; it also
+	    trips on anything that is not a number, so one NaN cannot stay in the states): when it
+	    trips, the states restart from zero with the coefficients at their targets and the result
+	    is false (out is then not to be used). */
+	static bool runPostFilters (const T* in, T* out, int32_t count, T limit, CRampSmoother3<T>& cut, T* cutStates,
+	                            CRampSmoother3<T>& boost, T* boostStates)
+	{
+		T cs[3] = {cutStates[0], cutStates[1], cutStates[2]};
+		T bs[3] = {boostStates[0], boostStates[1], boostStates[2]};
 		bool diverged = false;
 		for (int32_t i = 0; i < count; ++i)
 		{
-			cutCoefficients.advance ();
-			const T y = runSection (cutCoefficients.current, cs, buffer[i]);
-			boostCoefficients.advance ();
-			wet[i] = runSection (boostCoefficients.current, bs, y);
+			cut.advance ();
+			const T y = runSection (cut.current, cs, in[i]);
+			boost.advance ();
+			out[i] = runSection (boost.current, bs, y);
 			if (!(std::fabs (cs[0]) <= limit) || !(std::fabs (bs[0]) <= limit))
 			{
 				diverged = true;
@@ -1102,16 +1505,12 @@ private:
 		{
 			cs[0] = cs[1] = cs[2] = 0;
 			bs[0] = bs[1] = bs[2] = 0;
-			cutCoefficients.snap ();
-			boostCoefficients.snap ();
+			cut.snap ();
+			boost.snap ();
 		}
-		else
-			std::memcpy (buffer, wet, sizeof (T) * static_cast<size_t> (count));
-		std::copy (cs, cs + 3, cutState);
-		std::copy (bs, bs + 3, boostState);
-
-		// 25: dry sum.
-		vec::accumulate (buffer, dryBlock.data (), count);
+		std::copy (cs, cs + 3, cutStates);
+		std::copy (bs, bs + 3, boostStates);
+		return !diverged;
 	}
 
 	// Steps 7 to 20 on the frame inputRing[0, fftSize); consumed = inputCount at the chunk's start.
@@ -1178,6 +1577,7 @@ private:
 		// 18, 19: the grain, added where the first input sample after this frame plays.
 		synthesizeFrame ();
 		vec::accumulate (outputAccumulator.data () + outputOffset, frame, outputGrainLength);
+		addGrainShare (level == T (0));
 		accumulatorDirty = std::max (accumulatorDirty, outputOffset + outputGrainLength);
 
 		// 20: the ring moves on by one hop (every sample not yet consumed included).
