@@ -7,7 +7,9 @@
 // bursts with sharp onsets (transient frames) and a two-note chord. The shifts cover shifting down
 // (the resampled grain stretches), the unity pass-through, shifting up within and beyond an octave
 // (the kept band and its taper), and irregular block sizes with a dry share in the mix (the chunk
-// handling and the mix).
+// handling and the mix). Two more cases pin the ratio changes: the host moving the shift at every
+// block (grain geometries overlapping, old grains on their own post filters), and the harmonizer
+// following a sung note with vibrato (a ratio change within the block).
 
 #include "HarmonizerTestUtil.h"
 #include "ShifterTestUtil.h"
@@ -131,6 +133,17 @@ const uint64_t kHarmonizerSteady[2][3] = {
 	{0x5cd9c00489de8ed9ull, 0x4d605970bbacb5a3ull, 0x0576a2f100760aa0ull},
 };
 
+// The shifter under automation (a new shift at every block) and the harmonizer on a sung note
+// with vibrato and a glide (its ratio changes within blocks).
+const uint64_t kZavozAutomated[2][3] = {
+	{0xad6d3fa854847557ull, 0xb5bac5c12e45a8e7ull, 0x90359920280c9800ull},
+	{0x32c95510a60ddf86ull, 0xb15210fb2d3cdb2cull, 0xe96c551b4c88c9f5ull},
+};
+const uint64_t kHarmonizerMoving[2][3] = {
+	{0xd22a9e34c13d4cdaull, 0x2bddf330ef05830aull, 0x5591240b7df284eaull},
+	{0x0ee59e8833e53b94ull, 0x7e14b8ca758324e0ull, 0xd9804714f1ac29edull},
+};
+
 std::string hex (uint64_t v)
 {
 	char text[24];
@@ -162,6 +175,46 @@ TYPED_TEST (ShifterChecksum, ZavozOdurezAtASteadyRatio)
 			const auto y = c.irregularBlocks ? runIrregular (s, x) : run (s, x, 512);
 			EXPECT_EQ (hex (checksum (y)), hex (c.expected[type][mode]));
 		}
+}
+
+TYPED_TEST (ShifterChecksum, ZavozOdurezUnderAutomation)
+{
+	// A new shift between -24 and +24 semitones at every block start, as a host's automation
+	// sets it.
+	using T = TypeParam;
+	const int32_t type = std::is_same_v<T, float> ? 0 : 1;
+	const auto x = mixedSignal<T> ();
+	for (int32_t mode : {kResponsive, kStable, kMaximum})
+	{
+		SCOPED_TRACE (modeName (mode));
+		Zavoz<T> s (600, T (0.1), 25, 0.5, 1);
+		prepare (s, kRate, mode, 1.0, 512);
+		std::mt19937 rng (3);
+		std::uniform_int_distribution<int32_t> semitones (-24, 24);
+		auto y = x;
+		for (size_t i = 0; i < y.size (); i += 512)
+		{
+			s.pitchRatio = static_cast<T> (std::exp2 (semitones (rng) / 12.0));
+			s.updatePitchRatio ();
+			s.process (y.data () + i, static_cast<int32_t> (std::min<size_t> (512, y.size () - i)), false);
+		}
+		EXPECT_EQ (hex (checksum (y)), hex (kZavozAutomated[type][mode]));
+	}
+}
+
+TYPED_TEST (ShifterChecksum, HarmonizerOnAMovingVoice)
+{
+	using T = TypeParam;
+	const int32_t type = std::is_same_v<T, float> ? 0 : 1;
+	const auto x = HarmonizerTest::movingVoice<T> (196, 0.5, 5.5, 2.0, static_cast<size_t> (2.4 * kRate));
+	for (int32_t mode : {kResponsive, kStable, kMaximum})
+	{
+		SCOPED_TRACE (modeName (mode));
+		HarmonizerTest::Host<T> host (-1, 512, {{Steinberg::Vst::kParamProcessMode, static_cast<double> (mode)}});
+		auto y = x;
+		host.process (y);
+		EXPECT_EQ (hex (checksum (y)), hex (kHarmonizerMoving[type][mode]));
+	}
 }
 
 TYPED_TEST (ShifterChecksum, HarmonizerOnASteadyTone)
