@@ -620,23 +620,36 @@ public:
 	{
 		bool transient;
 		if (levelRatio > T (1))
-		{
-			const int32_t bins = (flags & kLargeFft) ? kBaseFftSize : kBaseFftSize / 2;
-			double rise = 0;
-			for (int32_t k = 0; k < bins; ++k)
-			{
-				const double r = magnitudes[k] / prevMagnitudes[k]; // 0/0 is NaN: not counted
-				if (r >= 1.0)
-					rise += r;
-			}
-			transient = levelRatio >= transientThreshold && rise >= spectralRiseThreshold;
-		}
+			transient = levelRatio >= transientThreshold && spectralRiseReaches (spectralRiseThreshold);
 		else
 			transient = levelRatio == T (-1);
 		if (transient)
 			flags |= kTransientFrame;
 		else
 			flags &= ~kTransientFrame;
+	}
+
+	/** Whether the spectral rise (the sum of the ratios magnitudes[k] / prevMagnitudes[k] that are
+	    at least 1, over 1024 bins, 2048 under kLargeFft) reaches threshold. The terms are not
+	    negative, so the running sum never falls: the sum stops as soon as it has reached the
+	    threshold, with the decision of the whole sum. */
+	bool spectralRiseReaches (double threshold) const
+	{
+		const int32_t bins = (flags & kLargeFft) ? kBaseFftSize : kBaseFftSize / 2;
+		const double* mag = magnitudes.data ();
+		const double* prev = prevMagnitudes.data ();
+		double rise = 0;
+		for (int32_t k = 0; k < bins; ++k)
+		{
+			const double r = mag[k] / prev[k]; // 0/0 is NaN: not counted
+			if (r >= 1.0)
+			{
+				rise += r;
+				if (rise >= threshold)
+					return true;
+			}
+		}
+		return rise >= threshold;
 	}
 
 	/** Steps 13 and 14: synthesis phases, locked around the significant peaks, and the rebuilt
@@ -1534,13 +1547,14 @@ private:
 		if (!std::isfinite (smoothedLevel))
 			smoothedLevel = 0;
 
-		// 9: forward transform (the float frame goes through the double scratch).
+		// 9: forward transform (the float frame goes through the double scratch). Nothing reads
+		// the spectrum above binCount, so the transform leaves out its mirror image.
 		if constexpr (std::is_same_v<T, double>)
-			fft.forward (frame, spectrum.data ());
+			fft.forwardHalf (frame, spectrum.data ());
 		else
 		{
 			vec::widen (phaseWork.data (), frame, n);
-			fft.forward (phaseWork.data (), spectrum.data ());
+			fft.forwardHalf (phaseWork.data (), spectrum.data ());
 		}
 
 		// 10 to 13. The harmonizer base's own steps go in here: its polar form (power spectrum into

@@ -86,6 +86,27 @@ TEST_P (RealFftSizes, InverseOfForwardIsNTimesInputAndIgnoresUpperHalf)
 		EXPECT_NEAR (back[i], n * x[i], 1e-9 * n);
 }
 
+TEST_P (RealFftSizes, ForwardHalfIsForwardUpToNyquistAndLeavesTheRestAlone)
+{
+	const int n = GetParam ();
+	AlignedArray<double> x (static_cast<size_t> (n));
+	AlignedArray<Complex> full (static_cast<size_t> (n)), half (static_cast<size_t> (n));
+	std::mt19937 rng (13);
+	std::uniform_real_distribution<double> dist (-1.0, 1.0);
+	for (int i = 0; i < n; ++i)
+		x[i] = dist (rng);
+	for (int k = 0; k < n; ++k)
+		half[k] = Complex (3.0, -3.0);
+	RealFft fft;
+	fft.setup (n);
+	fft.forward (x.data (), full.data ());
+	fft.forwardHalf (x.data (), half.data ());
+	for (int k = 0; k <= n / 2; ++k)
+		ASSERT_EQ (half[k], full[k]) << k;
+	for (int k = n / 2 + 1; k < n; ++k)
+		ASSERT_EQ (half[k], Complex (3.0, -3.0)) << k;
+}
+
 INSTANTIATE_TEST_SUITE_P (Sizes, RealFftSizes, ::testing::Values (2, 8, 128, 1024, 4096));
 
 TEST (RealFft, ConcurrentSetupFromSeveralThreadsSharesPlans)
