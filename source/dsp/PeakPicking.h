@@ -5,6 +5,8 @@
 // the last valley: the bins from one bound to the next form the region that is locked to its
 // peak. binAboveFloor separates the significant peaks from the many tiny ones.
 
+#include <immintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -19,7 +21,9 @@ inline double wrapPhase (double x)
 	return x - kTwoPi * std::nearbyint (x / kTwoPi);
 }
 
-/** Scans bins 1 .. binCount - 1 of m. Writes the peak bins in ascending order to peaks[] and
+/** The definition, bin by bin (pickPeaks gives the same results, four bins at a time).
+
+    Scans bins 1 .. binCount - 1 of m. Writes the peak bins in ascending order to peaks[] and
     returns their number p; bounds[j] (1 <= j < p) receives the last valley between peaks j - 1
     and j; binAboveFloor[k] = (m[k] > floor) for k >= 1 (entry 0 untouched). The caller sets
     bounds[0] and bounds[p]. peaks needs binCount / 2 entries, bounds one more.
@@ -27,8 +31,8 @@ inline double wrapPhase (double x)
     Between two peaks that are separated by no valley of the rule (a flat valley at the top of
     the spectrum, where the valley test is strict) the bound is the bin after the lower peak, so
     every bound is defined. */
-inline int32_t pickPeaks (int32_t* peaks, int32_t* bounds, const double* m, int32_t binCount, int32_t* binAboveFloor,
-                          double floor)
+inline int32_t pickPeaksScalar (int32_t* peaks, int32_t* bounds, const double* m, int32_t binCount,
+                                int32_t* binAboveFloor, double floor)
 {
 	int32_t p = 0;
 	for (int32_t k = 1; k <= binCount - 2; ++k)
@@ -41,6 +45,69 @@ inline int32_t pickPeaks (int32_t* peaks, int32_t* bounds, const double* m, int3
 			peaks[p] = k;
 			++p;
 			bounds[p] = k + 1; // a later valley overwrites it
+		}
+		else
+		{
+			const bool valley = k <= binCount - 4 ? (b <= a && b <= c) : (b < a && b < c);
+			if (valley)
+				bounds[p] = k;
+		}
+		binAboveFloor[k] = m[k] > floor ? 1 : 0;
+	}
+	const int32_t last = binCount - 1;
+	if (last >= 1)
+	{
+		if (m[last] > m[last - 1])
+		{
+			peaks[p] = last;
+			++p;
+			bounds[p] = binCount;
+		}
+		binAboveFloor[last] = m[last] > floor ? 1 : 0;
+	}
+	return p;
+}
+
+/** pickPeaksScalar four bins at a time: the three tests of a group are vector compares, and the
+    peaks and valleys found are then taken in ascending order. The last bins, where the valley
+    test is strict, and the last bin go through the scalar rules. */
+inline int32_t pickPeaks (int32_t* peaks, int32_t* bounds, const double* m, int32_t binCount, int32_t* binAboveFloor,
+                          double floor)
+{
+	int32_t p = 0;
+	int32_t k = 1;
+	int32_t discard = 0; // where a valley's would-be peak entry goes
+	const __m256d floorValue = _mm256_set1_pd (floor);
+	const __m256d one = _mm256_set1_pd (1.0);
+	for (; k + 3 <= binCount - 4; k += 4)
+	{
+		const __m256d a = _mm256_loadu_pd (m + k - 1);
+		const __m256d b = _mm256_loadu_pd (m + k);
+		const __m256d c = _mm256_loadu_pd (m + k + 1);
+		const int peak = _mm256_movemask_pd (_mm256_and_pd (_mm256_cmp_pd (a, b, _CMP_LT_OQ), _mm256_cmp_pd (c, b, _CMP_LT_OQ)));
+		const int valley = _mm256_movemask_pd (_mm256_and_pd (_mm256_cmp_pd (b, a, _CMP_LE_OQ), _mm256_cmp_pd (b, c, _CMP_LE_OQ)));
+		const __m256d above = _mm256_and_pd (_mm256_cmp_pd (b, floorValue, _CMP_GT_OQ), one);
+		_mm_storeu_si128 (reinterpret_cast<__m128i*> (binAboveFloor + k), _mm256_cvtpd_epi32 (above));
+		for (int events = peak | valley; events != 0; events &= events - 1)
+		{
+			const int i = __builtin_ctz (static_cast<unsigned> (events));
+			const int32_t bin = k + i;
+			const int32_t isPeak = (peak >> i) & 1;
+			*(isPeak ? peaks + p : &discard) = bin;
+			p += isPeak;
+			bounds[p] = bin + isPeak; // a peak's provisional bound, or a valley
+		}
+	}
+	for (; k <= binCount - 2; ++k)
+	{
+		const double a = m[k - 1];
+		const double b = m[k];
+		const double c = m[k + 1];
+		if (a < b && c < b)
+		{
+			peaks[p] = k;
+			++p;
+			bounds[p] = k + 1;
 		}
 		else
 		{

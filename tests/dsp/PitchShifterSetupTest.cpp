@@ -602,6 +602,41 @@ TEST (SpectralPeaks, PeaksOnEveryOddBinFillTheBoundList)
 	}
 }
 
+TEST (SpectralPeaks, FourBinsAtATimeMatchTheBinByBinDefinition)
+{
+	// Random spectra, coarse levels (flat runs, equal neighbours), NaN bins and odd-bin peaks, at
+	// sizes where the vector part runs not at all, once, and over a whole spectrum.
+	std::mt19937 rng (41);
+	std::uniform_real_distribution<double> dist (0.0, 1.0);
+	for (int32_t bins : {4, 7, 12, 16, 19, 64, 1024, 2048})
+		for (int32_t pattern = 0; pattern < 4; ++pattern)
+		{
+			SCOPED_TRACE (testing::Message () << bins << " bins, pattern " << pattern);
+			std::vector<double> m (static_cast<size_t> (bins));
+			for (int32_t k = 0; k < bins; ++k)
+			{
+				double v = dist (rng);
+				if (pattern == 1)
+					v = std::floor (v * 3.0); // many equal neighbours
+				else if (pattern == 2 && k % 7 == 3)
+					v = std::numeric_limits<double>::quiet_NaN ();
+				else if (pattern == 3)
+					v = k % 2 ? 2.0 : 1.0;
+				m[static_cast<size_t> (k)] = v;
+			}
+			const auto size = static_cast<size_t> (bins);
+			std::vector<int32_t> peaks (size / 2 + 1, -7), bounds (size / 2 + 2, -7), above (size, -7);
+			std::vector<int32_t> peaks0 (peaks), bounds0 (bounds), above0 (above);
+			const int32_t p = Tamso::pickPeaks (peaks.data (), bounds.data (), m.data (), bins, above.data (), 0.5);
+			const int32_t p0 =
+			    Tamso::pickPeaksScalar (peaks0.data (), bounds0.data (), m.data (), bins, above0.data (), 0.5);
+			ASSERT_EQ (p, p0);
+			EXPECT_EQ (peaks, peaks0);
+			EXPECT_EQ (bounds, bounds0);
+			EXPECT_EQ (above, above0);
+		}
+}
+
 //------------------------------------------------------------------------------------------------
 // Vector loops against their scalar definitions
 
