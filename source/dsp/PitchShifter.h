@@ -496,8 +496,9 @@ public:
 	//------------------------------------------------------------------------------------------
 	// Per-hop steps (public so that tests can drive one hop's analysis)
 
-	/** Step 10: magnitudes and phases of every bin below binCount, taper below keptBins when
-	    shifting up. The harmonizer base goes through the power spectrum (toPolarWithPower). */
+	/** Step 10: magnitudes of every bin below binCount and the phases the hop reads
+	    (phasedBinCount), taper below keptBins when shifting up. The harmonizer base goes through
+	    the power spectrum (toPolarWithPower). */
 	void toPolar ()
 	{
 		if constexpr (kHarmonizerBase)
@@ -509,24 +510,66 @@ public:
 		const double* s = reinterpret_cast<const double*> (spectrum.data ());
 		double* mag = magnitudes.data ();
 		double* ph = phases.data ();
-		// The phases of every bin are computed: a peak region above keptBins can reach below it.
+		phasedBins = phasedBinCount ();
 		int32_t k = 0;
-		for (; k + 4 <= binCount; k += 4)
+		for (; k + 4 <= phasedBins; k += 4)
 		{
-			const __m256d a = _mm256_loadu_pd (s + 2 * k);
-			const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
-			const __m256d re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
-			const __m256d im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
+			__m256d re, im;
+			loadBins (s, k, re, im);
 			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
 			_mm256_storeu_pd (ph + k, Sleef_atan2d4_u35 (im, re));
+		}
+		for (; k + 4 <= binCount; k += 4)
+		{
+			__m256d re, im;
+			loadBins (s, k, re, im);
+			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
 		}
 		for (; k < binCount; ++k)
 		{
 			mag[k] = std::hypot (s[2 * k], s[2 * k + 1]);
-			ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
+			if (k < phasedBins)
+				ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
 		}
 		if (flags & kShiftingUp)
 			taperBelowKeptBand (mag);
+	}
+
+	/** Bins whose phases a hop computes: every bin, or when shifting up the groups of four that
+	    start below keptBins (the others are cleared before the inverse transform). A locking peak
+	    above them gets its group's phases when the propagation needs it (phaseGroup). */
+	int32_t phasedBinCount () const
+	{
+		if (!(flags & kShiftingUp))
+			return binCount;
+		return std::min (binCount, (keptBins + 3) & ~3);
+	}
+
+	/** The phases of the group of four bins (or the trailing bins) that holds bin k, from the
+	    analysis spectrum, exactly as the polar conversion computes them. */
+	void phaseGroup (int32_t k)
+	{
+		const double* s = reinterpret_cast<const double*> (spectrum.data ());
+		double* ph = phases.data ();
+		const int32_t first = k & ~3;
+		if (first + 4 <= binCount)
+		{
+			__m256d re, im;
+			loadBins (s, first, re, im);
+			_mm256_storeu_pd (ph + first, Sleef_atan2d4_u35 (im, re));
+		}
+		else
+			for (int32_t j = first; j < binCount; ++j)
+				ph[j] = std::atan2 (s[2 * j + 1], s[2 * j]);
+	}
+
+	/** Real and imaginary parts of bins k .. k + 3 of the interleaved spectrum s. */
+	static void loadBins (const double* s, int32_t k, __m256d& re, __m256d& im)
+	{
+		const __m256d a = _mm256_loadu_pd (s + 2 * k);
+		const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
+		re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
+		im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
 	}
 
 	/** Scales the bins just below keptBins by j / taper (bin keptBins - j), so the kept band ends
@@ -553,20 +596,26 @@ public:
 		const double* s = reinterpret_cast<const double*> (spectrum.data ());
 		double* power = magnitudes.data (); // the power first, its roots in place afterwards
 		double* ph = phases.data ();
+		phasedBins = phasedBinCount ();
 		int32_t k = 0;
-		for (; k + 4 <= binCount; k += 4)
+		for (; k + 4 <= phasedBins; k += 4)
 		{
-			const __m256d a = _mm256_loadu_pd (s + 2 * k);
-			const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
-			const __m256d re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
-			const __m256d im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
+			__m256d re, im;
+			loadBins (s, k, re, im);
 			_mm256_storeu_pd (power + k, _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im)));
 			_mm256_storeu_pd (ph + k, Sleef_atan2d4_u35 (im, re));
+		}
+		for (; k + 4 <= binCount; k += 4)
+		{
+			__m256d re, im;
+			loadBins (s, k, re, im);
+			_mm256_storeu_pd (power + k, _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im)));
 		}
 		for (; k < binCount; ++k)
 		{
 			power[k] = std::fma (s[2 * k], s[2 * k], s[2 * k + 1] * s[2 * k + 1]);
-			ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
+			if (k < phasedBins)
+				ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
 		}
 		if (flags & kShiftingUp)
 			taperBelowKeptBand (power);
@@ -696,6 +745,8 @@ public:
 					continue;
 				if (perBinLowBand && start >= lowBins && end <= lockStartBin)
 					continue;
+				if (lock >= phasedBins)
+					phaseGroup (lock); // a peak above the kept band whose region reaches into it
 				const double dev = ph[lock] - (adv[lock] + prevPhases[lock]);
 				const double inst = adv[lock] + wrapPhase (dev);
 				const double rotation = ratio * inst + syn[lock] - ph[lock];
@@ -847,6 +898,7 @@ public:
 	int32_t unityHoldLength = 0;
 	int32_t maxBin = 0;
 	int32_t peakCount = 0;
+	int32_t phasedBins = 0; // bins of phases that hold this hop's values (see phasedBinCount)
 
 	double dcMagnitude = 0; // harmonizer base: bin 0's magnitude before the peak search zeroes it
 

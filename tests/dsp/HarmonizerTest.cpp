@@ -715,6 +715,7 @@ TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreIt
 		const int32_t kept = h.keptBins;
 		const int32_t taper = std::min (h.taperBins, kept);
 		ASSERT_GT (taper, 1);
+		ASSERT_EQ (h.phasedBinCount (), (kept + 3) / 4 * 4);
 
 		std::mt19937 rng (31);
 		std::uniform_real_distribution<double> dist (-3.0, 3.0);
@@ -735,7 +736,10 @@ TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreIt
 				power *= std::is_same_v<T, double> ? double (j) / double (taper)
 				                                   : double (static_cast<float> (j) / static_cast<float> (taper));
 			ASSERT_EQ (h.magnitudes[k], std::sqrt (power)) << k;
-			ASSERT_NEAR (h.phases[k], std::atan2 (z.imag (), z.real ()), 1e-14) << k;
+			if (k < h.phasedBins) // the groups above the kept band get phases only when a peak there locks
+			{
+				ASSERT_NEAR (h.phases[k], std::atan2 (z.imag (), z.real ()), 1e-14) << k;
+			}
 			if (k <= c.acHalfLoaded)
 			{
 				ASSERT_EQ (w[static_cast<size_t> (k)], std::complex<double> (power, 0.0)) << k;
