@@ -21,6 +21,25 @@ inline double wrapPhase (double x)
 	return x - kTwoPi * std::nearbyint (x / kTwoPi);
 }
 
+/** wrapPhase of four values, with the same result. n, the integer nearest to x / 2 pi, comes
+    from the product x (1 / 2 pi), which is within a few units in the last place of the exact
+    quotient: both round to the same integer unless the product lies within 1e-9 of a
+    half-integer (or x is large or not finite), and for those groups the division decides. */
+inline __m256d wrapPhase4 (__m256d x)
+{
+	const __m256d twoPi = _mm256_set1_pd (kTwoPi);
+	constexpr int kNearest = _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC;
+	const __m256d q = _mm256_mul_pd (x, _mm256_set1_pd (1.0 / kTwoPi));
+	__m256d n = _mm256_round_pd (q, kNearest);
+	const __m256d absMask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+	const __m256d distance = _mm256_and_pd (_mm256_sub_pd (q, n), absMask);
+	const __m256d nearHalf = _mm256_cmp_pd (distance, _mm256_set1_pd (0.5 - 1e-9), _CMP_GE_OQ);
+	const __m256d small = _mm256_cmp_pd (_mm256_and_pd (q, absMask), _mm256_set1_pd (1048576.0), _CMP_LT_OQ);
+	if (_mm256_movemask_pd (_mm256_or_pd (nearHalf, _mm256_xor_pd (small, _mm256_castsi256_pd (_mm256_set1_epi64x (-1))))))
+		n = _mm256_round_pd (_mm256_div_pd (x, twoPi), kNearest);
+	return _mm256_sub_pd (x, _mm256_mul_pd (twoPi, n));
+}
+
 /** The definition, bin by bin (pickPeaks gives the same results, four bins at a time).
 
     Scans bins 1 .. binCount - 1 of m. Writes the peak bins in ascending order to peaks[] and

@@ -517,7 +517,7 @@ public:
 			__m256d re, im;
 			loadBins (s, k, re, im);
 			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
-			_mm256_storeu_pd (ph + k, Sleef_atan2d4_u35 (im, re));
+			_mm256_storeu_pd (ph + k, vec::atan2x4 (im, re));
 		}
 		for (; k + 4 <= binCount; k += 4)
 		{
@@ -556,7 +556,7 @@ public:
 		{
 			__m256d re, im;
 			loadBins (s, first, re, im);
-			_mm256_storeu_pd (ph + first, Sleef_atan2d4_u35 (im, re));
+			_mm256_storeu_pd (ph + first, vec::atan2x4 (im, re));
 		}
 		else
 			for (int32_t j = first; j < binCount; ++j)
@@ -603,7 +603,7 @@ public:
 			__m256d re, im;
 			loadBins (s, k, re, im);
 			_mm256_storeu_pd (power + k, _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im)));
-			_mm256_storeu_pd (ph + k, Sleef_atan2d4_u35 (im, re));
+			_mm256_storeu_pd (ph + k, vec::atan2x4 (im, re));
 		}
 		for (; k + 4 <= binCount; k += 4)
 		{
@@ -750,8 +750,12 @@ public:
 				const double dev = ph[lock] - (adv[lock] + prevPhases[lock]);
 				const double inst = adv[lock] + wrapPhase (dev);
 				const double rotation = ratio * inst + syn[lock] - ph[lock];
-				for (int32_t k = start; k < end; ++k)
-					work[k] = ph[k] + rotation;
+				// Four bins at a time; the last group may run up to three bins past the region's
+				// end: the next region starts there and writes them again, and nothing reads the
+				// scratch at or above keptBins.
+				const __m256d r = _mm256_set1_pd (rotation);
+				for (int32_t k = start; k < end; k += 4)
+					_mm256_storeu_pd (work + k, _mm256_add_pd (_mm256_loadu_pd (ph + k), r));
 			}
 			if (perBinLowBand)
 			{
@@ -762,11 +766,16 @@ public:
 				// 13.4: the low band, every bin on its own (accumulated, not wrapped).
 				for (int32_t k = lowBins; k < lockStartBin; ++k)
 					syn[k] = syn[k] + ratio * (adv[k] + wrapPhase (ph[k] - prevPhases[k] - adv[k]));
+				// 14: rebuild below keptBins.
+				rebuildSpectrum ();
 			}
 			else
-				wrapPhases (syn, work, 0, keptBins);
-			// 14: rebuild below keptBins; DC passes unchanged and Nyquist is cleared.
-			rebuildSpectrum ();
+			{
+				// 13.3 and 14 in one pass: every kept bin is locked; its wrapped phase, and the
+				// rebuilt spectrum below keptBins.
+				wrapAndRebuild ();
+			}
+			// 14: DC passes unchanged and Nyquist is cleared.
 			spectrum[0] = Complex (dcValue, 0.0);
 			spectrum[binCount] = Complex (0.0, 0.0);
 		}
@@ -1148,7 +1157,7 @@ private:
 		if (magnitudes.empty ())
 			magnitudes.allocate (frames / 2);
 		if (phases.empty ())
-			phases.allocate (frames / 2);
+			phases.allocate (frames / 2 + 4); // the region loop reads up to three bins past binCount
 		const auto block = static_cast<size_t> (std::max (blockLength, 0));
 		const size_t wetLength = std::max (static_cast<size_t> (grainCapacity ()), block);
 		if (wetBlock.size () < wetLength)
@@ -1179,15 +1188,44 @@ private:
 	static void wrapPhases (double* dst, const double* src, int32_t from, int32_t to)
 	{
 		int32_t k = from;
-		const __m256d twoPi = _mm256_set1_pd (kTwoPi);
 		for (; k + 4 <= to; k += 4)
-		{
-			const __m256d x = _mm256_loadu_pd (src + k);
-			const __m256d n = _mm256_round_pd (_mm256_div_pd (x, twoPi), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-			_mm256_storeu_pd (dst + k, _mm256_sub_pd (x, _mm256_mul_pd (twoPi, n)));
-		}
+			_mm256_storeu_pd (dst + k, wrapPhase4 (_mm256_loadu_pd (src + k)));
 		for (; k < to; ++k)
 			dst[k] = wrapPhase (src[k]);
+	}
+
+	/** Steps 13.3 and 14 when every kept bin is locked: synthPhases[k] = wrapPhase(phaseWork[k])
+	    and spectrum[k] = magnitudes[k] (cos, sin) synthPhases[k] for k < keptBins, in one pass. */
+	void wrapAndRebuild ()
+	{
+		double* s = reinterpret_cast<double*> (spectrum.data ());
+		const double* mag = magnitudes.data ();
+		const double* work = phaseWork.data ();
+		double* syn = synthPhases.data ();
+		int32_t k = 0;
+		for (; k + 4 <= keptBins; k += 4)
+		{
+			const __m256d phase = wrapPhase4 (_mm256_loadu_pd (work + k));
+			_mm256_storeu_pd (syn + k, phase);
+			storeBins (s, k, _mm256_loadu_pd (mag + k), vec::sincosx4 (phase));
+		}
+		for (; k < keptBins; ++k)
+		{
+			syn[k] = wrapPhase (work[k]);
+			spectrum[k] = Complex (mag[k] * std::cos (syn[k]), mag[k] * std::sin (syn[k]));
+		}
+	}
+
+	/** spectrum bins k .. k + 3 (interleaved s) = m (cos, sin): sc.y holds the cosines, sc.x the
+	    sines. */
+	static void storeBins (double* s, int32_t k, __m256d m, Sleef___m256d_2 sc)
+	{
+		const __m256d re = _mm256_mul_pd (m, sc.y);
+		const __m256d im = _mm256_mul_pd (m, sc.x);
+		const __m256d lo = _mm256_unpacklo_pd (re, im); // r0 i0 r2 i2
+		const __m256d hi = _mm256_unpackhi_pd (re, im); // r1 i1 r3 i3
+		_mm256_storeu_pd (s + 2 * k, _mm256_permute2f128_pd (lo, hi, 0x20));
+		_mm256_storeu_pd (s + 2 * k + 4, _mm256_permute2f128_pd (lo, hi, 0x31));
 	}
 
 	/** spectrum[k] = magnitudes[k] (cos, sin) synthPhases[k] for k < keptBins. */
@@ -1198,16 +1236,7 @@ private:
 		const double* syn = synthPhases.data ();
 		int32_t k = 0;
 		for (; k + 4 <= keptBins; k += 4)
-		{
-			const Sleef___m256d_2 sc = Sleef_sincosd4_u35 (_mm256_loadu_pd (syn + k));
-			const __m256d m = _mm256_loadu_pd (mag + k);
-			const __m256d re = _mm256_mul_pd (m, sc.y);
-			const __m256d im = _mm256_mul_pd (m, sc.x);
-			const __m256d lo = _mm256_unpacklo_pd (re, im); // r0 i0 r2 i2
-			const __m256d hi = _mm256_unpackhi_pd (re, im); // r1 i1 r3 i3
-			_mm256_storeu_pd (s + 2 * k, _mm256_permute2f128_pd (lo, hi, 0x20));
-			_mm256_storeu_pd (s + 2 * k + 4, _mm256_permute2f128_pd (lo, hi, 0x31));
-		}
+			storeBins (s, k, _mm256_loadu_pd (mag + k), vec::sincosx4 (_mm256_loadu_pd (syn + k)));
 		for (; k < keptBins; ++k)
 			spectrum[k] = Complex (mag[k] * std::cos (syn[k]), mag[k] * std::sin (syn[k]));
 	}

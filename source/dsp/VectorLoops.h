@@ -241,6 +241,19 @@ inline void cosine (T* x, int32_t n)
 	scalar::cosine (x, n); // already grouped by kLanes
 }
 
+/** SLEEF's 3.5-ULP atan2 and sincos of four doubles, called at their AVX2 entries: the code is
+    built for AVX2, where the library's dispatcher picks the same entries, so the results are
+    the same without the dispatch on every call. */
+inline __m256d atan2x4 (__m256d y, __m256d x)
+{
+	return Sleef_atan2d4_u35avx2 (y, x);
+}
+
+inline Sleef___m256d_2 sincosx4 (__m256d x)
+{
+	return Sleef_sincosd4_u35avx2 (x);
+}
+
 /** dst[i] = (double) src[i]. */
 inline void widen (double* dst, const float* src, int32_t n)
 {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -541,6 +542,45 @@ TEST (SpectralPeaks, WrapPhaseGivesThePrincipalValue)
 	EXPECT_NEAR (Tamso::wrapPhase (-3.0 * M_PI + 0.25), -M_PI + 0.25, 1e-14);
 	EXPECT_NEAR (Tamso::wrapPhase (101.0), 101.0 - 16.0 * 2.0 * M_PI, 1e-12);
 	EXPECT_TRUE (std::isnan (Tamso::wrapPhase (std::numeric_limits<double>::quiet_NaN ())));
+}
+
+TEST (PhaseWrap, FourAtATimeIsBitForBitTheScalarWrap)
+{
+	// Values the propagation meets (a few turns either way), values next to the half turns where
+	// the nearest integer flips (x / 2 pi within a few units in the last place of k + 1/2), large,
+	// tiny and non-finite values.
+	std::vector<double> x;
+	std::mt19937 rng (43);
+	std::uniform_real_distribution<double> dist (-60.0, 60.0);
+	for (int32_t i = 0; i < 4000; ++i)
+		x.push_back (dist (rng));
+	for (int32_t k = -20; k <= 20; ++k)
+	{
+		double v = (k + 0.5) * Tamso::kTwoPi;
+		for (int32_t step = 0; step < 6; ++step)
+			v = std::nextafter (v, -1e300);
+		for (int32_t step = 0; step < 12; ++step, v = std::nextafter (v, 1e300))
+			x.push_back (v);
+	}
+	for (double v : {0.0, -0.0, 1e-310, -1e-310, 1e5, -3e6, 1048576.0 * Tamso::kTwoPi, 1e300,
+	                 std::numeric_limits<double>::infinity (), -std::numeric_limits<double>::infinity (),
+	                 std::numeric_limits<double>::quiet_NaN ()})
+		x.push_back (v);
+	while (x.size () % 4)
+		x.push_back (1.0);
+	for (size_t i = 0; i < x.size (); i += 4)
+	{
+		alignas (32) double out[4];
+		_mm256_store_pd (out, Tamso::wrapPhase4 (_mm256_loadu_pd (x.data () + i)));
+		for (size_t l = 0; l < 4; ++l)
+		{
+			const double expected = Tamso::wrapPhase (x[i + l]);
+			if (std::isnan (expected))
+				ASSERT_TRUE (std::isnan (out[l])) << x[i + l];
+			else
+				ASSERT_EQ (std::memcmp (&out[l], &expected, sizeof (double)), 0) << x[i + l] << ": " << out[l] << " vs " << expected;
+		}
+	}
 }
 
 TEST (SpectralPeaks, PeaksValleysAndFloor)
