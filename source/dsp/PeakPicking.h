@@ -40,6 +40,55 @@ inline __m256d wrapPhase4 (__m256d x)
 	return _mm256_sub_pd (x, _mm256_mul_pd (twoPi, n));
 }
 
+/** The largest of m[0 .. n) (n >= 4) and its bin, scanned in four interleaved lanes (lane = bin
+    mod 4, bins up to the last whole group of four), each keeping its first maximum; among lanes
+    with equal maxima the lowest lane wins. The definition, bin by bin. */
+inline void largestMagnitudeScalar (const double* m, int32_t n, double& largest, int32_t& bin)
+{
+	double laneMax[4] = {m[0], m[1], m[2], m[3]};
+	int32_t laneBin[4] = {0, 1, 2, 3};
+	for (int32_t k = 4; k + 4 <= n; k += 4)
+		for (int32_t l = 0; l < 4; ++l)
+			if (m[k + l] > laneMax[l])
+			{
+				laneMax[l] = m[k + l];
+				laneBin[l] = k + l;
+			}
+	int32_t best = 0;
+	for (int32_t l = 1; l < 4; ++l)
+		if (laneMax[l] > laneMax[best])
+			best = l;
+	largest = laneMax[best];
+	bin = laneBin[best];
+}
+
+/** largestMagnitudeScalar with the four lanes in one vector (same results). */
+inline void largestMagnitude (const double* m, int32_t n, double& largest, int32_t& bin)
+{
+	__m256d laneMax = _mm256_loadu_pd (m);
+	__m256d laneBin = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0);
+	__m256d group = laneBin;
+	const __m256d four = _mm256_set1_pd (4.0);
+	for (int32_t k = 4; k + 4 <= n; k += 4)
+	{
+		group = _mm256_add_pd (group, four);
+		const __m256d v = _mm256_loadu_pd (m + k);
+		const __m256d greater = _mm256_cmp_pd (v, laneMax, _CMP_GT_OQ);
+		laneMax = _mm256_blendv_pd (laneMax, v, greater);
+		laneBin = _mm256_blendv_pd (laneBin, group, greater);
+	}
+	alignas (32) double lanes[4];
+	alignas (32) double bins[4];
+	_mm256_store_pd (lanes, laneMax);
+	_mm256_store_pd (bins, laneBin);
+	int32_t best = 0;
+	for (int32_t l = 1; l < 4; ++l)
+		if (lanes[l] > lanes[best])
+			best = l;
+	largest = lanes[best];
+	bin = static_cast<int32_t> (bins[best]);
+}
+
 /** The definition, bin by bin (pickPeaks gives the same results, four bins at a time).
 
     Scans bins 1 .. binCount - 1 of m. Writes the peak bins in ascending order to peaks[] and

@@ -634,22 +634,7 @@ public:
 		if constexpr (kHarmonizerBase)
 			dcMagnitude = mag[0];
 		mag[0] = 0;
-		// Four interleaved lanes, each keeping its first maximum; the lowest lane wins a tie.
-		double laneMax[4] = {mag[0], mag[1], mag[2], mag[3]};
-		int32_t laneBin[4] = {0, 1, 2, 3};
-		for (int32_t k = 4; k + 4 <= binCount; k += 4)
-			for (int32_t l = 0; l < 4; ++l)
-				if (mag[k + l] > laneMax[l])
-				{
-					laneMax[l] = mag[k + l];
-					laneBin[l] = k + l;
-				}
-		int32_t best = 0;
-		for (int32_t l = 1; l < 4; ++l)
-			if (laneMax[l] > laneMax[best])
-				best = l;
-		maxMagnitude = laneMax[best];
-		maxBin = laneBin[best];
+		largestMagnitude (mag, binCount, maxMagnitude, maxBin);
 		if constexpr (kHarmonizerBase)
 		{
 			if (dcMagnitude > maxMagnitude)
@@ -702,8 +687,9 @@ public:
 	}
 
 	/** Steps 13 and 14: synthesis phases, locked around the significant peaks, and the rebuilt
-	    spectrum; then the history. */
-	void propagatePhases ()
+	    spectrum (left out when rebuild is false: the hop's grain does not come from it); then the
+	    history. */
+	void propagatePhases (bool rebuild = true)
 	{
 		const double ratio = effectiveRatio;
 		const double* ph = phases.data ();
@@ -767,22 +753,37 @@ public:
 				for (int32_t k = lowBins; k < lockStartBin; ++k)
 					syn[k] = syn[k] + ratio * (adv[k] + wrapPhase (ph[k] - prevPhases[k] - adv[k]));
 				// 14: rebuild below keptBins.
-				rebuildSpectrum ();
+				if (rebuild)
+					rebuildSpectrum ();
 			}
-			else
+			else if (rebuild)
 			{
 				// 13.3 and 14 in one pass: every kept bin is locked; its wrapped phase, and the
 				// rebuilt spectrum below keptBins.
 				wrapAndRebuild ();
 			}
-			// 14: DC passes unchanged and Nyquist is cleared.
-			spectrum[0] = Complex (dcValue, 0.0);
-			spectrum[binCount] = Complex (0.0, 0.0);
+			else
+				wrapPhases (syn, work, 0, keptBins); // 13.3
+			if (rebuild)
+			{
+				// 14: DC passes unchanged and Nyquist is cleared.
+				spectrum[0] = Complex (dcValue, 0.0);
+				spectrum[binCount] = Complex (0.0, 0.0);
+			}
 		}
 		// 13.5: history.
 		std::memcpy (prevMagnitudes.data (), magnitudes.data (), sizeof (double) * static_cast<size_t> (binCount));
 		std::memcpy (prevPhases.data (), ph, sizeof (double) * static_cast<size_t> (keptBins));
 		clearRange (prevPhases.data () + keptBins, binCount - keptBins);
+	}
+
+	/** Whether this hop's grain is the pass-through (the Zavoz Odurez at an effective ratio of 1
+	    held for unityHoldLength samples): then nothing of the frame's resynthesis is heard. */
+	bool passThroughDue () const
+	{
+		if constexpr (kZavozOdurez)
+			return effectiveRatio == 1.0 && unityCount >= unityHoldLength;
+		return false;
 	}
 
 	/** Step 18: the grain of this hop at the start of frameBuffer (outputGrainLength samples). */
@@ -1614,9 +1615,13 @@ private:
 		T* frame = frameBuffer.data ();
 		T* ring = inputRing.data ();
 
-		// 7, 8: windowed frame and its level against the smoothed level of the frames before.
-		vec::multiply (frame, ring, analysisWindow.data (), n);
-		const T level = vec::absSum (frame, n);
+		// 7, 8: windowed frame and its level against the smoothed level of the frames before (the
+		// float frame also goes to the double scratch, the transform's input).
+		T level;
+		if constexpr (std::is_same_v<T, double>)
+			level = vec::windowFrame (frame, static_cast<double*> (nullptr), ring, analysisWindow.data (), n);
+		else
+			level = vec::windowFrame (frame, phaseWork.data (), ring, analysisWindow.data (), n);
 		const T prev = smoothedLevel;
 		if (prev != T (0))
 			levelRatio = level / prev;
@@ -1633,10 +1638,7 @@ private:
 		if constexpr (std::is_same_v<T, double>)
 			fft.forwardHalf (frame, spectrum.data ());
 		else
-		{
-			vec::widen (phaseWork.data (), frame, n);
 			fft.forwardHalf (phaseWork.data (), spectrum.data ());
-		}
 
 		// 10 to 13. The harmonizer base's own steps go in here: its polar form (power spectrum into
 		// the detector's work spectrum) and peak search inside toPolar and findPeaks under
@@ -1650,24 +1652,34 @@ private:
 			detectPitch ();
 			updateHarmonyRatio ();
 		}
-		propagatePhases ();
+		// The grain is the frame's resynthesis unless the frame is a transient (the plain input)
+		// or the pass-through takes the input: then the phases still go on (the history of later
+		// hops), but the spectrum is neither rebuilt nor transformed back.
+		const bool transient = (flags & kTransientFrame) != 0;
+		const bool resynthesis = !transient && !passThroughDue ();
+		propagatePhases (resynthesis);
 
-		// 15: nothing above the kept band may alias when the grain is compressed.
-		if (flags & kShiftingUp)
-			clearRange (spectrum.data () + keptBins, binCount - keptBins);
-
-		// 16: inverse transform (x fftSize).
-		if constexpr (std::is_same_v<T, double>)
-			fft.inverse (spectrum.data (), frame);
-		else
+		if (resynthesis)
 		{
-			fft.inverse (spectrum.data (), phaseWork.data ());
-			vec::narrow (frame, phaseWork.data (), n);
-		}
+			// 15: nothing above the kept band may alias when the grain is compressed.
+			if (flags & kShiftingUp)
+				clearRange (spectrum.data () + keptBins, binCount - keptBins);
 
-		// 17: a transient frame is the plain input, at the transform's scale.
-		if (flags & kTransientFrame)
-			vec::scale (frame, ring, T (n), n);
+			// 16: inverse transform (x fftSize); the grain is the frame's last grainLength
+			// samples, the only ones the float frame needs.
+			if constexpr (std::is_same_v<T, double>)
+				fft.inverse (spectrum.data (), frame);
+			else
+			{
+				fft.inverse (spectrum.data (), phaseWork.data ());
+				vec::narrow (frame + grainOffset, phaseWork.data () + grainOffset, n - grainOffset);
+			}
+		}
+		else if (transient && !passThroughDue ())
+		{
+			// 17: a transient frame is the plain input, at the transform's scale (its grain part).
+			vec::scale (frame + grainOffset, ring + grainOffset, T (n), n - grainOffset);
+		}
 
 		// 18, 19: the grain, added where the first input sample after this frame plays.
 		synthesizeFrame ();

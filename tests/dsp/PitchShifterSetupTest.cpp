@@ -642,6 +642,37 @@ TEST (SpectralPeaks, PeaksOnEveryOddBinFillTheBoundList)
 	}
 }
 
+TEST (SpectralPeaks, LargestMagnitudeInVectorLanesMatchesTheDefinition)
+{
+	// Random levels, coarse levels (ties within and across lanes), NaN bins.
+	std::mt19937 rng (47);
+	std::uniform_real_distribution<double> dist (0.0, 1.0);
+	for (int32_t n : {4, 7, 8, 64, 1024, 2050})
+		for (int32_t pattern = 0; pattern < 3; ++pattern)
+		{
+			SCOPED_TRACE (testing::Message () << n << " bins, pattern " << pattern);
+			std::vector<double> m (static_cast<size_t> (n));
+			for (int32_t k = 0; k < n; ++k)
+			{
+				double v = dist (rng);
+				if (pattern == 1)
+					v = std::floor (v * 4.0);
+				else if (pattern == 2 && k % 5 == 1)
+					v = std::numeric_limits<double>::quiet_NaN ();
+				m[static_cast<size_t> (k)] = v;
+			}
+			double largest = -1, largest0 = -2;
+			int32_t bin = -1, bin0 = -2;
+			Tamso::largestMagnitude (m.data (), n, largest, bin);
+			Tamso::largestMagnitudeScalar (m.data (), n, largest0, bin0);
+			EXPECT_EQ (bin, bin0);
+			if (std::isnan (largest0))
+				EXPECT_TRUE (std::isnan (largest));
+			else
+				EXPECT_EQ (largest, largest0);
+		}
+}
+
 TEST (SpectralPeaks, FourBinsAtATimeMatchTheBinByBinDefinition)
 {
 	// Random spectra, coarse levels (flat runs, equal neighbours), NaN bins and odd-bin peaks, at
@@ -705,6 +736,15 @@ TYPED_TEST (ShifterSetup, VectorLoopsMatchScalarLoops)
 		Tamso::vec::scalar::mix (o2.data (), a.data (), d2.data (), T (0.5), T (0.25), n);
 		EXPECT_EQ (o1, o2);
 		EXPECT_EQ (d1, d2);
+		std::vector<T> f1 (a.size ()), f2 (a.size ());
+		std::vector<double> w1 (a.size ()), w2 (a.size ());
+		const T level = Tamso::vec::windowFrame (f1.data (), w1.data (), a.data () + 2, b.data (), n);
+		EXPECT_EQ (level, Tamso::vec::scalar::windowFrame (f2.data (), w2.data (), a.data () + 2, b.data (), n));
+		EXPECT_EQ (f1, f2);
+		EXPECT_EQ (w1, w2);
+		EXPECT_EQ (Tamso::vec::windowFrame (f1.data (), static_cast<double*> (nullptr), a.data (), b.data (), n),
+		           Tamso::vec::scalar::windowFrame (f2.data (), static_cast<double*> (nullptr), a.data (), b.data (), n));
+		EXPECT_EQ (f1, f2);
 		std::vector<T> c (a);
 		Tamso::vec::cosine (c.data (), n);
 		for (int32_t i = 0; i < n; ++i)
