@@ -114,6 +114,7 @@ public:
 			clearRange (prevMagnitudes.data (), binCount);
 			clearRange (prevPhases.data (), binCount);
 			clearRange (synthPhases.data (), binCount);
+			ringStart = 0;
 			clearRange (inputRing.data (), fftSize - hopSize);
 			clearRange (outputAccumulator.data (), std::max (accumulatorUsed, accumulatorDirty));
 			clearRange (shareAccumulator.data (), std::max (accumulatorUsed, accumulatorDirty));
@@ -196,6 +197,7 @@ public:
 		for (FadingPath& path : fadingPaths)
 			path.accumulator.clear ();
 		accumulatorDirty = 0;
+		ringStart = 0;
 		clearRange (inputRing.data (), n + hopSize);
 		clearRange (frameBuffer.data (), 2 * kBaseFftSize * g);
 		clearRange (spectrum.data (), n);
@@ -807,7 +809,7 @@ public:
 				// Pass-through: four overlapping half-Hann grains add up to the input delayed by
 				// minGrainLength. A grain longer than that (Maximum mode just above ratio 1) is
 				// silent beyond it, so nothing of the frame's transform reaches the output.
-				vec::multiply (frame, halfGrainWindow.data (), inputRing.data () + dryOffset, minGrainLength);
+				vec::multiply (frame, halfGrainWindow.data (), frameInput () + dryOffset, minGrainLength);
 				passThroughGrain = true;
 				if (outputGrainLength > minGrainLength)
 					clearRange (frame + minGrainLength, outputGrainLength - minGrainLength);
@@ -1062,6 +1064,7 @@ protected:
 
 private:
 	int32_t capacityFactor = 0;   // rate factor the rate-dependent buffers were made for
+	int32_t ringStart = 0;        // where the current frame starts in inputRing
 	int32_t blockLength = 0;      // n of the last setMaxBlockSize
 	bool blockArraysWanted = false;
 	RealFft fftBySize[2]; // N = 2048 f and 4096 f, prepared by setSampleRate
@@ -1087,7 +1090,8 @@ private:
 			return;
 		capacityFactor = f;
 		const auto frames = static_cast<size_t> (frameCapacity ());
-		inputRing.allocate (frames + static_cast<size_t> (hopCapacity ()));
+		// Room for the frame to slide a whole frame on before its samples move back (see runHop).
+		inputRing.allocate (2 * frames + static_cast<size_t> (hopCapacity ()));
 		outputAccumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
 		frameBuffer.allocate (static_cast<size_t> (grainCapacity ()));
 		spectrum.allocate (frames);
@@ -1478,7 +1482,6 @@ private:
 	void processSlice (T* buffer, int32_t count)
 	{
 		T* acc = outputAccumulator.data ();
-		T* ring = inputRing.data ();
 		bool normalising = false; // levelGains hold this block's overlap gains
 		// Fading paths begin between blocks only (they end inside one).
 		bool fading = false;
@@ -1492,6 +1495,7 @@ private:
 			// 4, 5: a chunk of at most one hop into the input ring; the dry path reads the input
 			// delayed by exactly minGrainLength.
 			const int32_t n = std::min (count - idx, hopSize);
+			T* ring = frameInput ();
 			std::memcpy (ring + inputWriteOffset + inputCount, buffer + idx, sizeof (T) * static_cast<size_t> (n));
 			std::memcpy (dryBlock.data () + idx, ring + dryOffset - outputOffset, sizeof (T) * static_cast<size_t> (n));
 
@@ -1500,9 +1504,8 @@ private:
 				inputCount += n;
 			else
 			{
-				const int32_t consumed = inputCount;
 				inputCount = n - std::max (hopSize - inputCount, 0);
-				runHop (consumed);
+				runHop ();
 			}
 
 			// The overlap's level, applied after the post filters: a deep cut only cancels what it
@@ -1608,12 +1611,12 @@ private:
 		return !diverged;
 	}
 
-	// Steps 7 to 20 on the frame inputRing[0, fftSize); consumed = inputCount at the chunk's start.
-	void runHop (int32_t consumed)
+	// Steps 7 to 20 on the frame frameInput ()[0, fftSize).
+	void runHop ()
 	{
 		const int32_t n = fftSize;
 		T* frame = frameBuffer.data ();
-		T* ring = inputRing.data ();
+		T* ring = frameInput ();
 
 		// 7, 8: windowed frame and its level against the smoothed level of the frames before (the
 		// float frame also goes to the double scratch, the transform's input).
@@ -1687,9 +1690,21 @@ private:
 		addGrainShare (level == T (0));
 		accumulatorDirty = std::max (accumulatorDirty, outputOffset + outputGrainLength);
 
-		// 20: the ring moves on by one hop (every sample not yet consumed included).
-		std::memmove (ring, ring + hopSize, sizeof (T) * static_cast<size_t> (inputWriteOffset + consumed));
+		// 20: the input moves on by one hop. The frame's start slides along the buffer, and only
+		// when the next frame and a hop would pass its end do the samples not yet consumed (the
+		// next frame's first inputWriteOffset and the inputCount of its hop) move back to the
+		// start: once every fftSize / hopSize hops.
+		ringStart += hopSize;
+		if (ringStart + fftSize + hopSize > static_cast<int32_t> (inputRing.size ()))
+		{
+			std::memmove (inputRing.data (), inputRing.data () + ringStart,
+			              sizeof (T) * static_cast<size_t> (inputWriteOffset + inputCount));
+			ringStart = 0;
+		}
 	}
+
+	/** The current frame's first sample in inputRing. */
+	T* frameInput () { return inputRing.data () + ringStart; }
 };
 
 } // namespace Tamso
