@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace Tamso {
 
@@ -62,31 +63,71 @@ inline void largestMagnitudeScalar (const double* m, int32_t n, double& largest,
 	bin = laneBin[best];
 }
 
-/** largestMagnitudeScalar with the four lanes in one vector (same results). */
+/** largestMagnitudeScalar with the four lanes in vectors (same results). A lane's running
+    maximum would be one long chain of dependent compares, so the groups of four are dealt in turn
+    to four vectors: the first starts from bins 0 to 3, the others from below every value, and
+    per lane the largest of the four wins, the lowest bin among equals (the first maximum of the
+    whole lane). A lane that starts with a NaN keeps it, as in the scan. */
 inline void largestMagnitude (const double* m, int32_t n, double& largest, int32_t& bin)
 {
-	__m256d laneMax = _mm256_loadu_pd (m);
-	__m256d laneBin = _mm256_setr_pd (0.0, 1.0, 2.0, 3.0);
-	__m256d group = laneBin;
+	const __m256d lowest = _mm256_set1_pd (-std::numeric_limits<double>::infinity ());
+	__m256d maxima[4] = {_mm256_loadu_pd (m), lowest, lowest, lowest};
+	__m256d bins[4] = {_mm256_setr_pd (0.0, 1.0, 2.0, 3.0), _mm256_set1_pd (-1.0), _mm256_set1_pd (-1.0),
+	                   _mm256_set1_pd (-1.0)};
+	__m256d group = _mm256_setr_pd (4.0, 5.0, 6.0, 7.0);
 	const __m256d four = _mm256_set1_pd (4.0);
-	for (int32_t k = 4; k + 4 <= n; k += 4)
-	{
-		group = _mm256_add_pd (group, four);
+	int32_t k = 4;
+	auto step = [&] (int32_t j) {
 		const __m256d v = _mm256_loadu_pd (m + k);
-		const __m256d greater = _mm256_cmp_pd (v, laneMax, _CMP_GT_OQ);
-		laneMax = _mm256_blendv_pd (laneMax, v, greater);
-		laneBin = _mm256_blendv_pd (laneBin, group, greater);
+		const __m256d greater = _mm256_cmp_pd (v, maxima[j], _CMP_GT_OQ);
+		maxima[j] = _mm256_blendv_pd (maxima[j], v, greater);
+		bins[j] = _mm256_blendv_pd (bins[j], group, greater);
+		group = _mm256_add_pd (group, four);
+		k += 4;
+	};
+	for (; k + 16 <= n; )
+	{
+		step (1);
+		step (2);
+		step (3);
+		step (0);
 	}
-	alignas (32) double lanes[4];
-	alignas (32) double bins[4];
-	_mm256_store_pd (lanes, laneMax);
-	_mm256_store_pd (bins, laneBin);
+	for (int32_t j = 1; k + 4 <= n; j = (j + 1) % 4)
+		step (j);
+
+	alignas (32) double lanes[4][4];
+	alignas (32) double laneBins[4][4];
+	for (int32_t j = 0; j < 4; ++j)
+	{
+		_mm256_store_pd (lanes[j], maxima[j]);
+		_mm256_store_pd (laneBins[j], bins[j]);
+	}
+	double laneMax[4];
+	int32_t laneBin[4];
+	for (int32_t l = 0; l < 4; ++l)
+	{
+		laneMax[l] = lanes[0][l];
+		laneBin[l] = static_cast<int32_t> (laneBins[0][l]);
+		if (std::isnan (laneMax[l]))
+			continue;
+		for (int32_t j = 1; j < 4; ++j)
+		{
+			const auto b = static_cast<int32_t> (laneBins[j][l]);
+			if (b < 0)
+				continue;
+			if (lanes[j][l] > laneMax[l] || (lanes[j][l] == laneMax[l] && b < laneBin[l]))
+			{
+				laneMax[l] = lanes[j][l];
+				laneBin[l] = b;
+			}
+		}
+	}
 	int32_t best = 0;
 	for (int32_t l = 1; l < 4; ++l)
-		if (lanes[l] > lanes[best])
+		if (laneMax[l] > laneMax[best])
 			best = l;
-	largest = lanes[best];
-	bin = static_cast<int32_t> (bins[best]);
+	largest = laneMax[best];
+	bin = laneBin[best];
 }
 
 /** The definition, bin by bin (pickPeaks gives the same results, four bins at a time).
