@@ -596,7 +596,10 @@ public:
 	{
 		dcValue = spectrum[0].real ();
 		const double* s = reinterpret_cast<const double*> (spectrum.data ());
-		double* power = magnitudes.data (); // the power first, its roots in place afterwards
+		// The power goes to the scratch (free between the transform and the propagation), the
+		// magnitudes are its roots, taken in the same pass; the few tapered bins take theirs again.
+		double* power = phaseWork.data ();
+		double* mag = magnitudes.data ();
 		double* ph = phases.data ();
 		phasedBins = phasedBinCount ();
 		int32_t k = 0;
@@ -604,29 +607,33 @@ public:
 		{
 			__m256d re, im;
 			loadBins (s, k, re, im);
-			_mm256_storeu_pd (power + k, _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im)));
+			const __m256d p = _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im));
+			_mm256_storeu_pd (power + k, p);
+			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (p));
 			_mm256_storeu_pd (ph + k, vec::atan2x4 (im, re));
 		}
 		for (; k + 4 <= binCount; k += 4)
 		{
 			__m256d re, im;
 			loadBins (s, k, re, im);
-			_mm256_storeu_pd (power + k, _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im)));
+			const __m256d p = _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im));
+			_mm256_storeu_pd (power + k, p);
+			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (p));
 		}
 		for (; k < binCount; ++k)
 		{
 			power[k] = std::fma (s[2 * k], s[2 * k], s[2 * k + 1] * s[2 * k + 1]);
+			mag[k] = std::sqrt (power[k]);
 			if (k < phasedBins)
 				ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
 		}
 		if (flags & kShiftingUp)
+		{
 			taperBelowKeptBand (power);
+			for (int32_t j = std::max (keptBins - taperBins + 1, 1); j < keptBins; ++j)
+				mag[j] = std::sqrt (power[j]);
+		}
 		loadPowerSpectrum (power, binCount);
-		k = 0;
-		for (; k + 4 <= binCount; k += 4)
-			_mm256_storeu_pd (power + k, _mm256_sqrt_pd (_mm256_loadu_pd (power + k)));
-		for (; k < binCount; ++k)
-			power[k] = std::sqrt (power[k]);
 	}
 
 	/** Step 11: the largest magnitude and the peaks with their regions. */
@@ -788,19 +795,21 @@ public:
 		return false;
 	}
 
-	/** Step 18: the grain of this hop at the start of frameBuffer (outputGrainLength samples). */
-	void synthesizeFrame ()
+	/** Step 18: the grain of this hop (outputGrainLength samples); returns where it lies, the
+	    start of frameBuffer or, when resampled, of wetBlock. */
+	const T* synthesizeFrame ()
 	{
 		T* frame = frameBuffer.data ();
 		passThroughGrain = false;
 		if (effectiveRatio != 1.0)
 		{
+			// The resampled grain stays where the resampler wrote it: the overlap-add reads it
+			// there.
 			vec::multiply (frame, synthesisWindow.data (), frame + grainOffset, grainLength);
 			frameResampler.resample (wetBlock.data (), frame);
-			std::memcpy (frame, wetBlock.data (), sizeof (T) * static_cast<size_t> (outputGrainLength));
 			if constexpr (kZavozOdurez)
 				unityCount = 0;
-			return;
+			return wetBlock.data ();
 		}
 		if constexpr (kZavozOdurez)
 		{
@@ -813,12 +822,13 @@ public:
 				passThroughGrain = true;
 				if (outputGrainLength > minGrainLength)
 					clearRange (frame + minGrainLength, outputGrainLength - minGrainLength);
-				return;
+				return frame;
 			}
 		}
 		vec::multiply (frame, synthesisWindow.data (), frame + grainOffset, grainLength);
 		if constexpr (kZavozOdurez)
 			unityCount += hopSize;
+		return frame;
 	}
 
 	/** Builds the symmetric window of even length 2h into w: 0.5 - 0.5 cos(pi k / h), the periodic
@@ -1685,8 +1695,8 @@ private:
 		}
 
 		// 18, 19: the grain, added where the first input sample after this frame plays.
-		synthesizeFrame ();
-		vec::accumulate (outputAccumulator.data () + outputOffset, frame, outputGrainLength);
+		const T* grain = synthesizeFrame ();
+		vec::accumulate (outputAccumulator.data () + outputOffset, grain, outputGrainLength);
 		addGrainShare (level == T (0));
 		accumulatorDirty = std::max (accumulatorDirty, outputOffset + outputGrainLength);
 
