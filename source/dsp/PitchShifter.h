@@ -116,9 +116,10 @@ public:
 			clearRange (synthPhases.data (), binCount);
 			ringStart = 0;
 			clearRange (inputRing.data (), fftSize - hopSize);
-			clearRange (outputAccumulator.data (), std::max (accumulatorUsed, accumulatorDirty));
-			clearRange (shareAccumulator.data (), std::max (accumulatorUsed, accumulatorDirty));
+			clearRange (accumulator (), std::max (accumulatorUsed, accumulatorDirty));
+			clearRange (shares (), std::max (accumulatorUsed, accumulatorDirty));
 		}
+		accumulatorStart = 0;
 		accumulatorDirty = 0;
 		levelTransition = 0;
 		lastGrainKind = kNoGrain;
@@ -194,6 +195,7 @@ public:
 		// The buffers: made by setSampleRate for the largest mode; here only cleared.
 		outputAccumulator.clear ();
 		shareAccumulator.clear ();
+		accumulatorStart = 0;
 		for (FadingPath& path : fadingPaths)
 			path.accumulator.clear ();
 		accumulatorDirty = 0;
@@ -357,8 +359,8 @@ public:
 			const int32_t from = std::max (oldUsed, accumulatorDirty);
 			if (accumulatorUsed > from)
 			{
-				clearRange (outputAccumulator.data () + from, accumulatorUsed - from);
-				clearRange (shareAccumulator.data () + from, accumulatorUsed - from);
+				clearRange (accumulator () + from, accumulatorUsed - from);
+				clearRange (shares () + from, accumulatorUsed - from);
 			}
 		}
 
@@ -1075,6 +1077,7 @@ protected:
 private:
 	int32_t capacityFactor = 0;   // rate factor the rate-dependent buffers were made for
 	int32_t ringStart = 0;        // where the current frame starts in inputRing
+	int32_t accumulatorStart = 0; // where the overlap-add's entry 0 lies in outputAccumulator
 	int32_t blockLength = 0;      // n of the last setMaxBlockSize
 	bool blockArraysWanted = false;
 	RealFft fftBySize[2]; // N = 2048 f and 4096 f, prepared by setSampleRate
@@ -1102,7 +1105,8 @@ private:
 		const auto frames = static_cast<size_t> (frameCapacity ());
 		// Room for the frame to slide a whole frame on before its samples move back (see runHop).
 		inputRing.allocate (2 * frames + static_cast<size_t> (hopCapacity ()));
-		outputAccumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
+		// Room for the accumulator's start to slide as far again before its entries move back.
+		outputAccumulator.allocate (static_cast<size_t> (2 * (grainCapacity () + hopCapacity ())));
 		frameBuffer.allocate (static_cast<size_t> (grainCapacity ()));
 		spectrum.allocate (frames);
 		prevMagnitudes.allocate (frames / 2);
@@ -1116,7 +1120,7 @@ private:
 		grainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		halfGrainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		phaseAdvance.allocate (frames / 2);
-		shareAccumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
+		shareAccumulator.allocate (static_cast<size_t> (2 * (grainCapacity () + hopCapacity ())));
 		for (FadingPath& path : fadingPaths)
 		{
 			path.accumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
@@ -1136,6 +1140,7 @@ private:
 		grainLength = 0;
 		accumulatorUsed = 0;
 		accumulatorDirty = 0;
+		accumulatorStart = 0;
 		if (blockArraysWanted)
 		{
 			releaseBlockArrays ();
@@ -1332,7 +1337,7 @@ private:
 	void moveToFadingPath (double ratio)
 	{
 		const int32_t used = std::max (accumulatorUsed, accumulatorDirty);
-		T* acc = outputAccumulator.data ();
+		T* acc = accumulator ();
 		FadingPath* target = nullptr;
 		for (FadingPath& path : fadingPaths)
 			if (!path.active)
@@ -1471,27 +1476,26 @@ private:
 		lastGrainKind = kind;
 		if (silentFrame)
 			return;
-		T* shares = shareAccumulator.data () + outputOffset;
+		T* at = shares () + outputOffset;
 		if (passThroughGrain)
-			vec::accumulate (shares, passThroughShare.data (), minGrainLength);
+			vec::accumulate (at, passThroughShare.data (), minGrainLength);
 		else
-			vec::accumulate (shares, (flags & kTransientFrame) ? transientGrainShare.data () : grainShare.data (),
+			vec::accumulate (at, (flags & kTransientFrame) ? transientGrainShare.data () : grainShare.data (),
 			                 outputGrainLength);
 	}
 
 	/** gains[i] = 1 over the summed shares of the first n accumulator entries where these exceed
 	    1, else 1. */
-	void overlapGains (T* gains, int32_t n) const
+	void overlapGains (T* gains, int32_t n)
 	{
-		const T* shares = shareAccumulator.data ();
+		const T* summed = shares ();
 		for (int32_t i = 0; i < n; ++i)
-			gains[i] = shares[i] > T (1) ? T (1) / shares[i] : T (1);
+			gains[i] = summed[i] > T (1) ? T (1) / summed[i] : T (1);
 	}
 
 	// One slice of at most blockLength samples: steps 4 to 25.
 	void processSlice (T* buffer, int32_t count)
 	{
-		T* acc = outputAccumulator.data ();
 		bool normalising = false; // levelGains hold this block's overlap gains
 		// Fading paths begin between blocks only (they end inside one).
 		bool fading = false;
@@ -1531,6 +1535,7 @@ private:
 				std::fill (levelGains.data () + idx, levelGains.data () + idx + n, T (1));
 
 			// 21: mix.
+			const T* acc = accumulator ();
 			T* out = buffer + idx;
 			T* dry = dryBlock.data () + idx;
 			if (mixRamp.active)
@@ -1557,11 +1562,7 @@ private:
 
 			// 22: the accumulator moves on by n.
 			const int32_t used = std::max (accumulatorUsed, accumulatorDirty);
-			std::memmove (acc, acc + n, sizeof (T) * static_cast<size_t> (used - n));
-			clearRange (acc + used - n, n);
-			T* shares = shareAccumulator.data ();
-			std::memmove (shares, shares + n, sizeof (T) * static_cast<size_t> (used - n));
-			clearRange (shares + used - n, n);
+			advanceAccumulators (n, used);
 			accumulatorDirty = used - n;
 			outputOffset = hopSize - inputCount;
 			levelTransition = std::max (levelTransition - n, 0);
@@ -1696,7 +1697,7 @@ private:
 
 		// 18, 19: the grain, added where the first input sample after this frame plays.
 		const T* grain = synthesizeFrame ();
-		vec::accumulate (outputAccumulator.data () + outputOffset, grain, outputGrainLength);
+		vec::accumulate (accumulator () + outputOffset, grain, outputGrainLength);
 		addGrainShare (level == T (0));
 		accumulatorDirty = std::max (accumulatorDirty, outputOffset + outputGrainLength);
 
@@ -1715,6 +1716,34 @@ private:
 
 	/** The current frame's first sample in inputRing. */
 	T* frameInput () { return inputRing.data () + ringStart; }
+
+	/** Entry 0 of the overlap-add (the next output sample) in outputAccumulator, and the same
+	    entry of the summed shares. */
+	T* accumulator () { return outputAccumulator.data () + accumulatorStart; }
+	T* shares () { return shareAccumulator.data () + accumulatorStart; }
+
+	/** Step 22 for both accumulators, used entries in use: the n played entries are cleared and
+	    the start slides on by n. Only when the longest grain from the new start would pass the
+	    arrays' end do the entries in use move back to the beginning (the slots they leave are
+	    cleared): about once per 8192 samples at 48 kHz. Every entry outside the entries in use
+	    stays zero. */
+	void advanceAccumulators (int32_t n, int32_t used)
+	{
+		clearRange (accumulator (), n);
+		clearRange (shares (), n);
+		accumulatorStart += n;
+		const int32_t live = used - n;
+		if (accumulatorStart + grainCapacity () + hopCapacity () > static_cast<int32_t> (outputAccumulator.size ()))
+		{
+			for (AlignedArray<T>* a : {&outputAccumulator, &shareAccumulator})
+			{
+				T* base = a->data ();
+				std::memmove (base, base + accumulatorStart, sizeof (T) * static_cast<size_t> (live));
+				clearRange (base + live, accumulatorStart); // up to the old end of the entries in use
+			}
+			accumulatorStart = 0;
+		}
+	}
 };
 
 } // namespace Tamso
