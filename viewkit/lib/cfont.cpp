@@ -3,19 +3,17 @@
 namespace VSTGUI {
 
 namespace {
-// Fonts that live as long as the module; they are never released, so views may hold them freely.
-CFontDesc* permanentFont (UTF8StringPtr name, CCoord size, int32_t style)
-{
-	static_assert (sizeof (CFontDesc) > 0);
-	auto* font = new CFontDesc (name, size, style);
-	font->remember ();
-	return font;
-}
+// Fonts that live as long as the module. Their own reference is never given up, so views may
+// remember and forget them freely; they go away with the module.
+CFontDesc normalFont ("Arial", 12, kNormalFace);
+CFontDesc normalFontSmall ("Arial", 11, kNormalFace);
+CFontDesc normalFontBig ("Arial", 14, kNormalFace);
+CFontDesc systemFont ("Arial", 12, kBoldFace);
 } // namespace
 
-const CFontRef kNormalFont = permanentFont ("Arial", 12, kNormalFace);
-const CFontRef kNormalFontSmall = permanentFont ("Arial", 11, kNormalFace);
-const CFontRef kNormalFontBig = permanentFont ("Arial", 14, kNormalFace);
-const CFontRef kSystemFont = permanentFont ("Arial", 12, kBoldFace);
+const CFontRef kNormalFont = &normalFont;
+const CFontRef kNormalFontSmall = &normalFontSmall;
+const CFontRef kNormalFontBig = &normalFontBig;
+const CFontRef kSystemFont = &systemFont;
 
 } // namespace VSTGUI
