@@ -3,6 +3,8 @@
 #include "editor/EditorTexts.h"
 #include "editor/GUIEditor.h"
 #include "plugin/ControllerLink.h"
+#include "plugin/InitialValues.h"
+#include "plugin/ListParameter.h"
 #include "plugin/ParamIds.h"
 #include "plugin/PluginState.h"
 #include "plugin/ValueLists.h"
@@ -17,16 +19,6 @@
 
 namespace Steinberg {
 namespace Vst {
-
-namespace {
-
-void appendItems (StringListParameter* parameter, const ValueList& list, int32 count)
-{
-	for (int32 i = 0; i < count && i < list.count; ++i)
-		parameter->appendString (UString128 (list.items[i]));
-}
-
-} // namespace
 
 Controller::Controller () : controllerLink (ControllerLink::create (this))
 {
@@ -46,6 +38,8 @@ tresult PLUGIN_API Controller::initialize (FUnknown* context)
 	controllerLink->attach (this);
 	setKnobMode (kLinearMode);
 
+	// Every parameter starts at the value a new processor plays: hosts such as Ardour show a new
+	// controller's values without loading the processor's state into it first.
 	for (ParamID id = 0; id <= static_cast<ParamID> (kParamCustomDefault); ++id)
 	{
 		const ParamDef& d = ParamDefTable[id];
@@ -57,20 +51,20 @@ tresult PLUGIN_API Controller::initialize (FUnknown* context)
 		{
 			case List:
 			{
-				auto* p = new StringListParameter (title, id, nullptr,
-				                                   ParameterInfo::kCanAutomate | ParameterInfo::kIsList, kRootUnitId);
+				auto* p = new ListParameter (title, id, ParameterInfo::kCanAutomate | ParameterInfo::kIsList, kRootUnitId);
 				if (const ValueList* list = ValueListTable (id))
-					appendItems (p, *list, d.stepCount + 1);
+					p->appendItems (*list, d.stepCount + 1);
+				p->setDefaultItem (initialPlainValue (id));
 				parameters.addParameter (p);
 				break;
 			}
 			case Toggle:
-				parameters.addParameter (title, units, d.stepCount, d.defaultValue,
+				parameters.addParameter (title, units, d.stepCount, initialPlainValue (id),
 				                         ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, id, kRootUnitId);
 				break;
 			case Range:
 			{
-				auto* p = new RangeParameter (title, id, units, d.minValue, d.maxValue, d.defaultValue, 0,
+				auto* p = new RangeParameter (title, id, units, d.minValue, d.maxValue, initialPlainValue (id), 0,
 				                              ParameterInfo::kCanAutomate, kRootUnitId);
 				p->setPrecision (2);
 				parameters.addParameter (p);
@@ -109,12 +103,13 @@ void Controller::registerGuiParameters ()
 		const GuiSettingList* setting = GuiSettingLists (id);
 		if (setting && setting->list)
 		{
-			auto* p = new StringListParameter (title, id, nullptr, ParameterInfo::kIsList, kRootUnitId);
-			appendItems (p, *setting->list, setting->count);
+			auto* p = new ListParameter (title, id, ParameterInfo::kIsList, kRootUnitId);
+			p->appendItems (*setting->list, setting->count);
+			p->setDefaultItem (initialPlainValue (id));
 			parameters.addParameter (p);
 		}
 		else
-			parameters.addParameter (title, nullptr, 1, 0.0, 0, id, kRootUnitId);
+			parameters.addParameter (title, nullptr, 1, initialPlainValue (id), 0, id, kRootUnitId);
 	}
 }
 
