@@ -271,10 +271,11 @@ public:
 	ScaleMap<T> scaleMap;
 	CPitchDetector<T> pitchDetector;        // the per-hop period estimate
 
-	/** Whether the first full frame after a transient checks the period lock (see
+	/** Whether the first full frame after an onset checks the period lock (see
 	    CPitchDetector::confirmLock). true (the default): a lock set while a low note still filled
-	    the frame, on the period of a strong harmonic, lets go when the full frame disagrees. false:
-	    the lock holds as first set, the rule without the check. Kept for comparison measurements. */
+	    the frame, on the period of a strong harmonic, lets go when the full frame neither bears it
+	    out nor agrees with it. false: the lock holds as first set. Kept for comparison
+	    measurements (pitch_detect_bench --quality --no-lock-check). */
 	bool checkLockOnFullFrame = true;
 
 protected:
