@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace Tamso {
@@ -245,7 +246,7 @@ public:
 	{
 		Base::reset ();
 		pitchDetector.reset (this->flags);
-		hopsSinceTransient = 0;
+		hopsSinceOnset = kNoOnset;
 	}
 
 	/** r clamped to the shifter's range [0.0625, 16]; a ratio that is not a number gives 1. */
@@ -270,14 +271,12 @@ public:
 	ScaleMap<T> scaleMap;
 	CPitchDetector<T> pitchDetector;        // the per-hop period estimate
 
-	/** Whether the period lock (kVoiced) waits until a whole frame has passed since the last
-	    transient frame. false (the default): the detector locks whenever its rule confirms a
-	    period. While a note fills the frame after its onset, the few periods in it make the
-	    strongest harmonic's period look like the note's; locked there, the detector keeps that
-	    harmonic for as long as the note is held (a voice below about 235 Hz in Responsive mode,
-	    whose strongest harmonic is its first formant near 700 Hz). true keeps those first hops
-	    unlocked. Kept for comparison measurements. */
-	bool lockOnFullFrames = false;
+	/** Whether the first full frame after an onset checks the period lock (see
+	    CPitchDetector::confirmLock). true (the default): a lock set while a low note still filled
+	    the frame, on the period of a strong harmonic, lets go when the full frame neither bears it
+	    out nor agrees with it. false: the lock holds as first set. Kept for comparison
+	    measurements (pitch_detect_bench --quality --no-lock-check). */
+	bool checkLockOnFullFrame = true;
 
 protected:
 	// The shifter's detection hooks.
@@ -308,22 +307,24 @@ protected:
 
 	void detectPitch () override
 	{
+		// A transient frame while no count runs starts one (an onset); transients within the next
+		// frame's worth of hops do not restart it, since a low voice can raise one with every
+		// glottal pulse. The frame hopsPerFrame hops after the onset is the first that lies wholly
+		// after it: 32 hops in Responsive and Stable, 64 in Maximum.
+		const int32_t hopsPerFrame = this->hopSize > 0 ? this->fftSize / this->hopSize : 0;
+		if (hopsSinceOnset <= hopsPerFrame)
+			++hopsSinceOnset;
+		else if (this->flags & kTransientFrame)
+			hopsSinceOnset = 0;
+		const bool firstFullFrame = checkLockOnFullFrame && hopsPerFrame > 0 && hopsSinceOnset == hopsPerFrame;
 		pitchDetector.detectPitch (this->flags, this->maxBin, this->peakBins.data (), this->peakCount,
-		                           this->binAboveFloor.data ());
-		if (!lockOnFullFrames)
-			return;
-		const int32_t hopsPerFrame = this->fftSize / this->hopSize;
-		if (this->flags & kTransientFrame)
-			hopsSinceTransient = 0;
-		if (hopsSinceTransient < hopsPerFrame)
-		{
-			this->flags &= ~kVoiced;
-			++hopsSinceTransient;
-		}
+		                           this->binAboveFloor.data (), firstFullFrame);
 	}
 
 private:
-	int32_t hopsSinceTransient = 0; // hops since the last transient frame, up to a frame's worth
+	static constexpr int32_t kNoOnset = std::numeric_limits<int32_t>::max ();
+
+	int32_t hopsSinceOnset = kNoOnset; // hops since the onset being counted; kNoOnset while none is
 
 	/** Interval ratio of the table scale at pitch class j (12: the default entry). */
 	T scaleRatio (int32_t j) const noexcept

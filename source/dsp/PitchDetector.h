@@ -11,14 +11,17 @@
 // The search weighs up to 16 local maxima of r after its first upward zero crossing, checks the
 // strongest for octave relatives, and keeps its result from hop to hop: a frame that yields no
 // usable period leaves the previous one in place. While the period is locked (kVoiced) a candidate
-// within 10 % of it wins at once, so the estimate does not flip between octaves on a held note.
+// within 10 % of it wins at once, so the estimate does not flip between octaves on a held note. A
+// lock set while a note still filled the frame after its onset is checked once, on the first full
+// frame (confirmLock).
 //
 // Threads: prepare, configure, makeBlockBuffers and releaseBuffers run on the set-up thread (they
 // allocate, and the transforms' setup may plan and lock). select runs wherever the shifter's
 // configure runs, the audio thread included (a processing-mode change at the silent point of the
 // output fade): it only picks from what prepare made. reset, loadPowerSpectrum, detectPitch and
 // searchPeriod run on the audio thread once per hop: they use only the memory made by the set-up,
-// never allocate, lock or throw, and every loop is bounded by the table sizes.
+// never allocate, lock or throw, and every loop is bounded by the table sizes (confirmLock, which
+// detectPitch calls on the first full frame after an onset, too).
 
 #include "dsp/AlignedArray.h"
 #include "dsp/PitchShifter.h"
@@ -164,9 +167,12 @@ public:
 	/** The hop's period estimate from W, which the polar conversion has filled. flags: the
 	    shifter's flag word (reads kDcDominant, kTransientFrame and kVoiced, writes kVoiced);
 	    maxBin: the frame's strongest bin; peakBins/peakCount/binAboveFloor: the frame's peak list and
-	    floor marks. Writes pitchPeriod. W is used as work space. */
+	    floor marks. Writes pitchPeriod. W is used as work space.
+	    firstFullFrame: this frame is the first that lies wholly after an onset (a transient frame).
+	    A lock set before it was set on a frame that the note only partly filled, where the few
+	    periods in the frame can let a strong harmonic pass for the period; see confirmLock. */
 	void detectPitch (int32_t& flags, int32_t maxBin, const int32_t* peakBins, int32_t peakCount,
-	                  const int32_t* binAboveFloor) noexcept
+	                  const int32_t* binAboveFloor, bool firstFullFrame = false) noexcept
 	{
 		if (flags & kDcDominant)
 		{
@@ -195,10 +201,49 @@ public:
 			float* rs = autocorrelationSingle.data ();
 			for (int32_t k = 0; k < halfAutocorrelationSize; ++k)
 				rs[k] = static_cast<float> (r[k]);
-			searchPeriod (rs, flags, peakBins, peakCount, binAboveFloor);
+			if (!(firstFullFrame && confirmLock (rs, flags, peakBins, peakCount, binAboveFloor)))
+				searchPeriod (rs, flags, peakBins, peakCount, binAboveFloor);
 		}
-		else
+		else if (!(firstFullFrame && confirmLock (r, flags, peakBins, peakCount, binAboveFloor)))
 			searchPeriod (r, flags, peakBins, peakCount, binAboveFloor);
+	}
+
+	/** On the first full frame after an onset, a lock held from the frames before is checked
+	    against this frame. While a low note fills the frame after its onset, the frame holds only
+	    a few of its periods, and the period of its strongest harmonic (a voice's first formant
+	    near 700 Hz) can pass for the note's; locked there, the 10 % rule would keep that harmonic
+	    for as long as the note is held: a wrong scale degree. The full frame shows it: no local
+	    maximum within the lock's 10 % exceeds 0.8 r[0] (the value at which the search itself takes
+	    a lag as the period; 0.35 to 0.55 r[0] on such voices, above 0.95 on held tones whose lock
+	    is right), and the frame's own estimate (the search as if unlocked and with no period
+	    before) is a period that is neither within the lock's 10 % nor an octave of the locked
+	    one. Then the lock lets go and the frame's estimate stands, locked or not as the search
+	    decided. In every other case the lock stands: octaves give the same harmony; a high tone
+	    whose full frame peaks strongest at two or three periods (a period between whole lags)
+	    still correlates above 0.95 at the locked one; and a frame that decides nothing has
+	    nothing to put in the lock's place.
+	    Returns true when the lock was let go (pitchPeriod and flags hold the frame's estimate);
+	    false when the caller's search is still to run, everything as it was on entry. */
+	bool confirmLock (const T* r, int32_t& flags, const int32_t* peakBins, int32_t peakCount,
+	                  const int32_t* binAboveFloor) noexcept
+	{
+		const int32_t locked = pitchPeriod;
+		if (!(flags & kVoiced) || locked <= 0 || !(r[0] > T (0)))
+			return false;
+		const T confirming = T (0.8) * r[0];
+		for (int32_t lag = locked - locked / 10; lag <= locked + locked / 10 && lag < halfAutocorrelationSize - 1; ++lag)
+			if (lag > 0 && r[lag] > confirming && r[lag - 1] < r[lag] && r[lag] > r[lag + 1])
+				return false;
+		int32_t ownFlags = flags & ~kVoiced;
+		pitchPeriod = 0;
+		searchPeriod (r, ownFlags, peakBins, peakCount, binAboveFloor);
+		const int32_t own = pitchPeriod;
+		pitchPeriod = locked;
+		if (own <= 0 || std::fabs (T (1) - T (own) / T (locked)) < T (0.1) || octaveRelated (own, locked))
+			return false;
+		pitchPeriod = own;
+		flags = ownFlags;
+		return true;
 	}
 
 	/** Steps 4 to 16 of the estimate on an autocorrelation r of at least acN/2 entries (r[0] the

@@ -2,7 +2,12 @@
 
 #include "editor/EditorTexts.h"
 #include "editor/GUIEditor.h"
+#include "editor/RirirADUVezazo.h"
+#include "plugin/DecimalRangeParameter.h"
+#include "viewkit/lib/controls/ccontrol.h"
 #include "plugin/ControllerLink.h"
+#include "plugin/InitialValues.h"
+#include "plugin/ListParameter.h"
 #include "plugin/ParamIds.h"
 #include "plugin/PluginState.h"
 #include "plugin/ValueLists.h"
@@ -17,16 +22,6 @@
 
 namespace Steinberg {
 namespace Vst {
-
-namespace {
-
-void appendItems (StringListParameter* parameter, const ValueList& list, int32 count)
-{
-	for (int32 i = 0; i < count && i < list.count; ++i)
-		parameter->appendString (UString128 (list.items[i]));
-}
-
-} // namespace
 
 Controller::Controller () : controllerLink (ControllerLink::create (this))
 {
@@ -46,6 +41,8 @@ tresult PLUGIN_API Controller::initialize (FUnknown* context)
 	controllerLink->attach (this);
 	setKnobMode (kLinearMode);
 
+	// Every parameter starts at the value a new processor plays: hosts such as Ardour show a new
+	// controller's values without loading the processor's state into it first.
 	for (ParamID id = 0; id <= static_cast<ParamID> (kParamCustomDefault); ++id)
 	{
 		const ParamDef& d = ParamDefTable[id];
@@ -57,21 +54,21 @@ tresult PLUGIN_API Controller::initialize (FUnknown* context)
 		{
 			case List:
 			{
-				auto* p = new StringListParameter (title, id, nullptr,
-				                                   ParameterInfo::kCanAutomate | ParameterInfo::kIsList, kRootUnitId);
+				auto* p = new ListParameter (title, id, ParameterInfo::kCanAutomate | ParameterInfo::kIsList, kRootUnitId);
 				if (const ValueList* list = ValueListTable (id))
-					appendItems (p, *list, d.stepCount + 1);
+					p->appendItems (*list, d.stepCount + 1);
+				p->setDefaultItem (initialPlainValue (id));
 				parameters.addParameter (p);
 				break;
 			}
 			case Toggle:
-				parameters.addParameter (title, units, d.stepCount, d.defaultValue,
+				parameters.addParameter (title, units, d.stepCount, initialPlainValue (id),
 				                         ParameterInfo::kCanAutomate | ParameterInfo::kIsBypass, id, kRootUnitId);
 				break;
 			case Range:
 			{
-				auto* p = new RangeParameter (title, id, units, d.minValue, d.maxValue, d.defaultValue, 0,
-				                              ParameterInfo::kCanAutomate, kRootUnitId);
+				auto* p = new DecimalRangeParameter (title, id, units, d.minValue, d.maxValue, initialPlainValue (id),
+				                                     ParameterInfo::kCanAutomate, kRootUnitId);
 				p->setPrecision (2);
 				parameters.addParameter (p);
 				break;
@@ -109,12 +106,13 @@ void Controller::registerGuiParameters ()
 		const GuiSettingList* setting = GuiSettingLists (id);
 		if (setting && setting->list)
 		{
-			auto* p = new StringListParameter (title, id, nullptr, ParameterInfo::kIsList, kRootUnitId);
-			appendItems (p, *setting->list, setting->count);
+			auto* p = new ListParameter (title, id, ParameterInfo::kIsList, kRootUnitId);
+			p->appendItems (*setting->list, setting->count);
+			p->setDefaultItem (initialPlainValue (id));
 			parameters.addParameter (p);
 		}
 		else
-			parameters.addParameter (title, nullptr, 1, 0.0, 0, id, kRootUnitId);
+			parameters.addParameter (title, nullptr, 1, initialPlainValue (id), 0, id, kRootUnitId);
 	}
 }
 
@@ -207,18 +205,25 @@ tresult PLUGIN_API Controller::setParamNormalized (ParamID tag, ParamValue value
 			applyFactoryPreset (n);
 		return kResultOk;
 	}
-	if (tag < static_cast<ParamID> (kNumPluginParams) && editor && editor->hasControl (tag))
+	if (tag < static_cast<ParamID> (kNumPluginParams) && editor)
 	{
-		const ParamValue normalized = getParamNormalized (tag);
-		float controlValue;
-		switch (ParamDefTable[tag].kind)
+		if (VSTGUI::CControl* control = editor->controls[tag])
 		{
-			case List: controlValue = static_cast<float> (normalizedParamToPlain (tag, normalized)); break;
-			case Toggle: controlValue = static_cast<float> (std::round (normalized)); break;
-			default: controlValue = static_cast<float> (normalized); break;
+			const ParamValue normalized = getParamNormalized (tag);
+			float controlValue;
+			switch (ParamDefTable[tag].kind)
+			{
+				case List: controlValue = static_cast<float> (normalizedParamToPlain (tag, normalized)); break;
+				// On only above one half, as the processor reads a toggle.
+				case Toggle: controlValue = normalized > 0.5 ? 1.f : 0.f; break;
+				default: controlValue = static_cast<float> (normalized); break;
+			}
+			control->setVisible (false);
+			control->setValue (controlValue);
+			control->setVisible (true);
+			control->setDirty (true);
+			editor->updateParamDisplay (tag);
 		}
-		editor->setControlValue (tag, controlValue);
-		editor->updateParamDisplay (tag);
 	}
 	return kResultOk;
 }
@@ -313,7 +318,10 @@ FUnknown* RavovUzirazared::createInstance (void* /*context*/)
 
 GUIEditor* PLUGIN_API RavovUzirazared::createView (FIDString name)
 {
-	return Controller::createView (name);
+	if (!isEditorViewName (name))
+		return nullptr;
+	editor = new RirirADUVezazo (this, processorBusFlags, processorStatus);
+	return editor;
 }
 
 } // namespace Vst

@@ -4,6 +4,7 @@
 // right-click menu. The table is built when the module loads and never changes afterwards, so
 // every thread reads it without locks.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -112,6 +113,20 @@ struct ParamDef
 };
 
 extern const ParamDef ParamDefTable[kNumParams];
+
+/** The item that a list parameter with stepCount s plays for the normalized value v: item 0 up to
+    and including v = 1 / (s + 1), then item k for k / (s + 1) < v <= (k + 1) / (s + 1). The
+    processor applies it to every value a host or a state delivers, and the controller shows the
+    same item for the same value. The value k / s that names item k lies inside item k's interval.
+    v <= 0 and NaN give item 0, v >= 1 item s. */
+inline double listItemFromNormalized (double v, int32_t stepCount)
+{
+	if (stepCount <= 0 || !(v > 0.0))
+		return 0.0;
+	if (v >= 1.0)
+		return stepCount;
+	return std::ceil (v * (stepCount + 1)) - 1.0;
+}
 
 } // namespace Vst
 } // namespace Steinberg

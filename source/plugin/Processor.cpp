@@ -3,10 +3,10 @@
 #include "editor/GUIEditor.h"
 #include "plugin/Controller.h"
 #include "plugin/ControllerLink.h"
+#include "plugin/InitialValues.h"
 #include "plugin/PluginIds.h"
 #include "plugin/PluginState.h"
 #include "plugin/ValueLists.h"
-#include "userlocale.h"
 
 #include "pluginterfaces/vst/ivstattributes.h"
 #include "pluginterfaces/vst/ivstmessage.h"
@@ -131,17 +131,14 @@ Processor::Processor ()
 , dspDouble (paramValues, guiSettingValues, {})
 {
 	setControllerClass (kControllerUID);
-	const bool japanese = Tamso::userDefaultLocaleName () == "ja-JP";
 	for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
 	{
-		double value = ParamDefTable[id].defaultValue;
+		const double value = initialPlainValue (id);
 		if (id == kParamFactoryPreset)
 		{
-			paramValues[0] = 0.0;
+			paramValues[0] = value;
 			continue;
 		}
-		if (id == kParamLanguage)
-			value = japanese ? 1.0 : 0.0;
 		if (id < static_cast<ParamID> (kNumPluginParams))
 			paramValues[id] = value;
 		else
@@ -512,7 +509,7 @@ void Processor::applyParameterChange (ParamID id, double value)
 	switch (d.kind)
 	{
 		case Range: plain = std::fma (value, d.range, d.minValue); break;
-		case List: plain = value == 0.0 ? 0.0 : std::ceil (value * (d.stepCount + 1)) - 1.0; break;
+		case List: plain = listItemFromNormalized (value, d.stepCount); break;
 		case Toggle: plain = value > 0.5 ? 1.0 : 0.0; break;
 		default: return;
 	}

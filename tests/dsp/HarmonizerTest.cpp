@@ -794,38 +794,68 @@ TYPED_TEST (HarmonizerTest, EveryHopShiftsByTheRatioOfItsOwnPeriod)
 	EXPECT_NEAR (periods.back (), 136, 1);
 }
 
-TYPED_TEST (HarmonizerTest, LowVoiceFromSilenceLocksOnItsFormantHarmonicUnlessTheLockWaits)
+TYPED_TEST (HarmonizerTest, ALockSetWhileTheFrameFillsHoldsOnlyWhenTheFullFrameBearsItOut)
 {
-	// A sung B2 (122.7 Hz, lag 391) from silence with a 30 ms onset, Responsive: while the frame
-	// fills, its strongest harmonic near the 700 Hz formant (lag about 71) passes for the period;
-	// the detector locks there and the lock holds it for the whole note. Waiting with the lock
-	// for a full frame after the onset finds the note. Documents why lockOnFullFrames exists.
+	// From silence, the first frames after an onset hold only part of the note.
+	// - A sung B2 (122.7 Hz, lag 391) with a 30 ms onset, Responsive: while the frame fills, its
+	//   strongest harmonic near the 700 Hz formant (lag about 71) passes for the period and is
+	//   locked; the first full frame must put the note's period in its place, for the rest of the
+	//   note (a harmonic there is a wrong scale degree).
+	// - The same for a sung D2 (75 Hz, lag 640) in Maximum.
+	// - A sawtooth at 1345.4 Hz (lag 35.68), Stable: the lock set while the frame fills (36) is
+	//   right, although the full frame's strongest maximum lies at three periods (107); it must
+	//   hold.
+	// Without the check the lock holds the formant harmonic: the fixture makes the fault.
 	using T = TypeParam;
-	const double f = 48000.0 / 391.2;
-	std::vector<double> source = TamsoTest::formantPulses (f, 48000.0, 48000);
-	for (int32_t i = 0; i < 1440; ++i)
-		source[static_cast<size_t> (i)] *= i / 1440.0;
-	for (bool wait : {false, true})
+	struct Case
 	{
-		SCOPED_TRACE (wait ? "lock on full frames" : "lock as the rule says");
-		Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
-		h.lockOnFullFrames = wait;
-		h.setSampleRate (48000);
-		h.rateOverKey = h.autocorrelationRate / h.keyReference;
-		h.setMaxBlockSize (64);
-		h.flags |= Tamso::kShifterEnabled;
-		h.settled = false;
-		std::vector<T> x (source.begin (), source.end ());
-		int32_t lockedHops = 0;
-		for (size_t i = 0; i < x.size (); i += 64)
+		const char* name;
+		int32_t flags; // processing mode bits
+		int32_t hop;
+		bool voice;
+		double frequency;
+		int32_t period; // expected from the first full frame on
+	};
+	const Case cases[] = {
+		{"sung B2, Responsive", 0, 64, true, 48000.0 / 391.2, 391},
+		{"sung D2, Maximum", Tamso::kLargeFft | Tamso::kHalfHop, 64, true, 48000.0 / 640.2, 640},
+		{"sawtooth 1345 Hz, Stable", Tamso::kLargeFft, 128, false, 1345.434264, 36},
+	};
+	for (const Case& c : cases)
+		for (bool check : {true, false})
 		{
-			h.process (x.data () + i, 64, false);
-			lockedHops += (h.flags & Tamso::kVoiced) != 0;
+			SCOPED_TRACE (testing::Message () << c.name << (check ? "" : ", lock not checked"));
+			std::vector<double> source = c.voice ? TamsoTest::formantPulses (c.frequency, 48000.0, 48000)
+			                                     : TamsoTest::sawtooth (c.frequency, 48000.0, 48000);
+			for (int32_t i = 0; i < 1440; ++i)
+				source[static_cast<size_t> (i)] *= i / 1440.0;
+			Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+			h.checkLockOnFullFrame = check;
+			h.flags |= c.flags;
+			h.setSampleRate (48000);
+			h.rateOverKey = h.autocorrelationRate / h.keyReference;
+			h.setMaxBlockSize (static_cast<uint64_t> (c.hop));
+			h.flags |= Tamso::kShifterEnabled;
+			h.settled = false;
+			ASSERT_EQ (h.hopSize, c.hop);
+			const int32_t firstFullFrame = h.fftSize / h.hopSize; // the onset's frame is hop 0
+			std::vector<T> x (source.begin (), source.end ());
+			int32_t lockedHops = 0, wrongHops = 0, hops = 0;
+			for (size_t i = 0; i + static_cast<size_t> (c.hop) <= x.size (); i += static_cast<size_t> (c.hop), ++hops)
+			{
+				h.process (x.data () + i, c.hop, false);
+				if (hops < firstFullFrame)
+					continue;
+				lockedHops += (h.flags & Tamso::kVoiced) != 0;
+				wrongHops += std::abs (h.pitchDetector.pitchPeriod - c.period) > 1;
+			}
+			const int32_t counted = hops - firstFullFrame;
+			if (check || !c.voice)
+			{
+				EXPECT_EQ (wrongHops, 0) << "of " << counted << " hops; last period " << h.pitchDetector.pitchPeriod;
+				EXPECT_GT (lockedHops, counted * 9 / 10);
+			}
+			else
+				EXPECT_EQ (wrongHops, counted) << "the fixture no longer makes the start-up lock on the harmonic";
 		}
-		if (wait)
-			EXPECT_NEAR (h.pitchDetector.pitchPeriod, 391, 1);
-		else
-			EXPECT_NEAR (h.pitchDetector.pitchPeriod, 71, 3);
-		EXPECT_GT (lockedHops, 600);
-	}
 }

@@ -181,8 +181,9 @@ TYPED_TEST (ShifterSetup, GrainGeometryTable)
 		{
 			EXPECT_EQ (s.keptBins, static_cast<int32_t> (std::floor (s.binCount / s.effectiveRatio)));
 			EXPECT_EQ (s.halfClearedBins, s.binCount - s.keptBins);
-			// The taper always stays inside the kept band.
-			EXPECT_LT (std::min (s.taperBins, s.keptBins), s.keptBins + 1);
+			// The taper's whole width fits inside the kept band (bin 0 excluded), so the bound in the
+			// taper never has to cut it.
+			EXPECT_LT (s.taperBins, s.keptBins);
 		}
 		else
 		{

@@ -115,12 +115,22 @@ TEST (RealFft, ConcurrentSetupFromSeveralThreadsSharesPlans)
 	std::vector<int> ok (8, 0);
 	for (int t = 0; t < 8; ++t)
 		threads.emplace_back ([t, &ok] {
+			// Each transform must work once set up: an impulse at 1 has the spectrum e^(-2 pi i k / n).
+			bool works = true;
 			for (int n : {256, 512, 2048, 8192, 16384})
 			{
+				const int32_t size = n * (1 + t % 2);
 				RealFft fft;
-				fft.setup (n * (1 + t % 2));
+				fft.setup (size);
+				works &= fft.size () == size;
+				AlignedArray<double> x (static_cast<size_t> (size), true);
+				AlignedArray<Complex> y (static_cast<size_t> (size), true);
+				x[1] = 1.0;
+				fft.forward (x.data (), y.data ());
+				for (int32_t k = 0; k <= size / 2; k += size / 16)
+					works &= std::abs (y[static_cast<size_t> (k)] - std::polar (1.0, -2.0 * M_PI * k / size)) < 1e-12;
 			}
-			ok[static_cast<size_t> (t)] = 1;
+			ok[static_cast<size_t> (t)] = works ? 1 : 0;
 		});
 	for (auto& th : threads)
 		th.join ();

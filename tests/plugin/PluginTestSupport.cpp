@@ -103,6 +103,26 @@ std::vector<double> defaultValues ()
 	return values;
 }
 
+double toneFrequency (const std::vector<double>& x, size_t from, size_t to, double rate)
+{
+	double first = -1, last = -1;
+	int crossings = 0;
+	for (size_t i = from + 1; i < to; ++i)
+	{
+		if (x[i - 1] < 0 && x[i] >= 0)
+		{
+			const double t = double (i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+			if (first < 0)
+				first = t;
+			last = t;
+			++crossings;
+		}
+	}
+	if (crossings < 2)
+		return 0;
+	return (crossings - 1) * rate / (last - first);
+}
+
 ScopedEnvironment::ScopedEnvironment (const char* name, const char* value) : variable (name)
 {
 	const char* old = std::getenv (name);

@@ -47,6 +47,10 @@ std::vector<double> processorValues (Host::PluginInstance& plugin);
 /** Each id's plain default as the processor starts (language English). */
 std::vector<double> defaultValues ();
 
+/** Frequency of a steady tone in x[from, to) from its upward zero crossings (interpolated);
+    0 when fewer than two cross. */
+double toneFrequency (const std::vector<double>& x, size_t from, size_t to, double rate);
+
 /** Sets an environment variable for its lifetime (or removes it for a null value). */
 class ScopedEnvironment
 {

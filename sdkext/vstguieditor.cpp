@@ -1,0 +1,319 @@
+#include "vstguieditor.h"
+
+#include "moduleinit.h"
+#include "modulepath.h"
+#include "viewkit/lib/cbitmap.h"
+#include "viewkit/lib/cvstguitimer.h"
+
+#include "base/source/fobject.h"
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <cstring>
+#include <vector>
+
+namespace Steinberg {
+namespace Vst {
+
+namespace {
+
+// The editor's pictures are read from the bundle's resource folder.
+ModuleInitializer initViewKit ([] () { VSTGUI::CBitmap::setResourceFolder (Tamso::moduleResourcesPath ()); });
+ModuleTerminator exitViewKit ([] () { VSTGUI::CBitmap::releaseCache (); });
+
+// The host's handler interfaces, each forwarding to a handler of the view kit.
+class EventHandler : public FObject, public Linux::IEventHandler
+{
+public:
+	explicit EventHandler (VSTGUI::X11::IEventHandler* target) : target (target) {}
+	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) SMTG_OVERRIDE
+	{
+		if (target)
+			target->onEvent ();
+	}
+	VSTGUI::X11::IEventHandler* target;
+
+	OBJ_METHODS (EventHandler, FObject)
+	DEFINE_INTERFACES
+		DEF_INTERFACE (Linux::IEventHandler)
+	END_DEFINE_INTERFACES (FObject)
+	REFCOUNT_METHODS (FObject)
+};
+
+class TimerHandler : public FObject, public Linux::ITimerHandler
+{
+public:
+	explicit TimerHandler (VSTGUI::X11::ITimerHandler* target) : target (target) {}
+	void PLUGIN_API onTimer () SMTG_OVERRIDE
+	{
+		if (target)
+			target->onTimer ();
+	}
+	VSTGUI::X11::ITimerHandler* target;
+
+	OBJ_METHODS (TimerHandler, FObject)
+	DEFINE_INTERFACES
+		DEF_INTERFACE (Linux::ITimerHandler)
+	END_DEFINE_INTERFACES (FObject)
+	REFCOUNT_METHODS (FObject)
+};
+
+} // namespace
+
+/** The host's run loop as the view kit's X11 back end uses it. Whatever is still registered when
+    the bridge goes is given back to the host. */
+class RunLoopBridge : public VSTGUI::X11::IRunLoop
+{
+public:
+	explicit RunLoopBridge (Linux::IRunLoop* host) : host (host) { host->addRef (); }
+	~RunLoopBridge () override
+	{
+		for (EventHandler* h : events)
+		{
+			h->target = nullptr;
+			host->unregisterEventHandler (h);
+			h->release ();
+		}
+		for (TimerHandler* h : timers)
+		{
+			h->target = nullptr;
+			host->unregisterTimer (h);
+			h->release ();
+		}
+		host->release ();
+	}
+
+	bool registerEventHandler (int fd, VSTGUI::X11::IEventHandler* handler) override
+	{
+		auto* h = new EventHandler (handler);
+		if (host->registerEventHandler (h, fd) != kResultTrue)
+		{
+			h->release ();
+			return false;
+		}
+		events.push_back (h);
+		return true;
+	}
+
+	bool unregisterEventHandler (VSTGUI::X11::IEventHandler* handler) override
+	{
+		for (auto it = events.begin (); it != events.end (); ++it)
+		{
+			if ((*it)->target != handler)
+				continue;
+			EventHandler* h = *it;
+			events.erase (it);
+			h->target = nullptr;
+			host->unregisterEventHandler (h);
+			h->release ();
+			return true;
+		}
+		return false;
+	}
+
+	bool registerTimer (uint64_t intervalMs, VSTGUI::X11::ITimerHandler* handler) override
+	{
+		auto* h = new TimerHandler (handler);
+		if (host->registerTimer (h, intervalMs) != kResultTrue)
+		{
+			h->release ();
+			return false;
+		}
+		timers.push_back (h);
+		return true;
+	}
+
+	bool unregisterTimer (VSTGUI::X11::ITimerHandler* handler) override
+	{
+		for (auto it = timers.begin (); it != timers.end (); ++it)
+		{
+			if ((*it)->target != handler)
+				continue;
+			TimerHandler* h = *it;
+			timers.erase (it);
+			h->target = nullptr;
+			host->unregisterTimer (h);
+			h->release ();
+			return true;
+		}
+		return false;
+	}
+
+private:
+	Linux::IRunLoop* host;
+	std::vector<EventHandler*> events;
+	std::vector<TimerHandler*> timers;
+};
+
+//------------------------------------------------------------------------------------------------
+VSTGUIEditor::VSTGUIEditor (EditController* controller, ViewRect* size) : EditorView (controller, size)
+{
+}
+
+VSTGUIEditor::~VSTGUIEditor ()
+{
+	// A host that releases the view without removing it first.
+	if (frame || runLoop)
+		detach ();
+}
+
+int32_t VSTGUIEditor::getKnobMode () const
+{
+	switch (EditController::getHostKnobMode ())
+	{
+		case Vst::kRelativCircularMode: return VSTGUI::kRelativCircularMode;
+		case Vst::kLinearMode: return VSTGUI::kLinearMode;
+		default: return VSTGUI::kCircularMode;
+	}
+}
+
+bool VSTGUIEditor::beginEdit (int32_t index)
+{
+	return controller && controller->beginEdit (static_cast<ParamID> (index)) == kResultTrue;
+}
+
+bool VSTGUIEditor::endEdit (int32_t index)
+{
+	return controller && controller->endEdit (static_cast<ParamID> (index)) == kResultTrue;
+}
+
+tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported (FIDString type)
+{
+	return type && std::strcmp (type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VSTGUIEditor::attached (void* parent, FIDString type)
+{
+	if (isPlatformTypeSupported (type) != kResultTrue || !parent)
+		return kResultFalse;
+	if (frame || isAttached ())
+		return kResultFalse;
+	// Without the host's run loop nothing would deliver the window's events: no editor then,
+	// and the host shows its own controls.
+	Linux::IRunLoop* hostLoop = nullptr;
+	if (!plugFrame || plugFrame->queryInterface (Linux::IRunLoop::iid, reinterpret_cast<void**> (&hostLoop)) != kResultOk ||
+	    !hostLoop)
+		return kResultFalse;
+	runLoop = new RunLoopBridge (hostLoop);
+	hostLoop->release ();
+	frameConfig.runLoop = runLoop;
+
+	CPluginView::attached (parent, type);
+	if (!open (parent, VSTGUI::PlatformType::kX11EmbedWindowID))
+	{
+		detach ();
+		return kResultFalse;
+	}
+	return finishAttach ();
+}
+
+tresult VSTGUIEditor::attachOffscreen ()
+{
+	if (frame || isAttached ())
+		return kResultFalse;
+	static int offscreenParent;
+	CPluginView::attached (&offscreenParent, nullptr);
+	if (!open (nullptr, VSTGUI::PlatformType::kOffscreen))
+	{
+		detach ();
+		return kResultFalse;
+	}
+	return finishAttach ();
+}
+
+tresult VSTGUIEditor::finishAttach ()
+{
+	if (!frame)
+	{
+		detach ();
+		return kResultFalse;
+	}
+	ViewRect r (0, 0, static_cast<int32> (frame->getWidth ()), static_cast<int32> (frame->getHeight ()));
+	setRect (r);
+	if (plugFrame)
+		plugFrame->resizeView (this, &r);
+	// The host may have closed the view from inside its resize.
+	if (!frame)
+		return kResultFalse;
+	timer = new VSTGUI::CVSTGUITimer (this, kIdleRate, false);
+	timer->setDriver (frame->getTimerDriver ());
+	timer->start ();
+	return kResultOk;
+}
+
+void VSTGUIEditor::detach ()
+{
+	if (timer)
+	{
+		timer->stop ();
+		timer->forget ();
+		timer = nullptr;
+	}
+	if (frame)
+		close ();
+	frameConfig.runLoop = nullptr;
+	delete runLoop;
+	runLoop = nullptr;
+	if (isAttached ())
+		CPluginView::removed ();
+}
+
+tresult PLUGIN_API VSTGUIEditor::removed ()
+{
+	if (!isAttached () && !frame)
+		return kResultFalse;
+	detach ();
+	return kResultOk;
+}
+
+tresult PLUGIN_API VSTGUIEditor::onSize (ViewRect* newSize)
+{
+	if (!newSize)
+		return kInvalidArgument;
+	if (frame && newSize->getWidth () > 0 && newSize->getHeight () > 0)
+		frame->setSize (newSize->getWidth (), newSize->getHeight ());
+	return EditorView::onSize (newSize);
+}
+
+tresult PLUGIN_API VSTGUIEditor::onKeyDown (char16 key, int16 keyCode, int16 modifiers)
+{
+	if (!frame)
+		return kResultFalse;
+	VSTGUI::VstKeyCode k;
+	k.character = key;
+	k.virt = static_cast<uint8_t> (keyCode);
+	k.modifier = static_cast<uint8_t> (modifiers);
+	return frame->platformOnKeyDown (k) ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VSTGUIEditor::onKeyUp (char16 key, int16 keyCode, int16 modifiers)
+{
+	if (!frame)
+		return kResultFalse;
+	VSTGUI::VstKeyCode k;
+	k.character = key;
+	k.virt = static_cast<uint8_t> (keyCode);
+	k.modifier = static_cast<uint8_t> (modifiers);
+	return frame->platformOnKeyUp (k) ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API VSTGUIEditor::onWheel (float distance)
+{
+	if (!frame)
+		return kResultFalse;
+	return frame->platformOnMouseWheel (frame->getLastMousePosition (), distance, 0) ? kResultTrue : kResultFalse;
+}
+
+VSTGUI::CMessageResult VSTGUIEditor::notify (VSTGUI::CBaseObject* sender, VSTGUI::IdStringPtr message)
+{
+	if (sender == timer && message == VSTGUI::CVSTGUITimer::kMsgTimer)
+	{
+		doIdleStuff ();
+		if (frame)
+			frame->idle ();
+		return VSTGUI::kMessageNotified;
+	}
+	return VSTGUI::kMessageUnknown;
+}
+
+} // namespace Vst
+} // namespace Steinberg

@@ -1,0 +1,80 @@
+#pragma once
+// VSTGUIEditor: the bridge between a host's IPlugView calls and a view-kit frame. Debian's SDK
+// copy lacks it; this is the project's version for Linux hosts.
+//
+// A host embeds the editor as an X11 child window ("X11EmbedWindowID" is the only platform type
+// offered). attached() takes the host's Steinberg::Linux::IRunLoop from its IPlugFrame and lets
+// it carry the window's events and every timer; the editor then opens its frame, takes the
+// frame's size as the view rectangle, asks the host to resize and starts a 100 ms idle timer that
+// redraws what is dirty. removed() stops the timer, closes the frame and gives every handler back
+// to the host. Parameter gestures of the frame's controls go to the controller's beginEdit and
+// endEdit; the knob mode is the controller's host knob mode.
+//
+// Threads: the host's user-interface thread.
+
+#include "viewkit/lib/cframe.h"
+#include "viewkit/lib/vstguibase.h"
+#include "viewkit/platform/x11/x11runloop.h"
+
+#include "public.sdk/source/vst/vsteditcontroller.h"
+
+namespace Steinberg {
+namespace Linux {
+class IRunLoop;
+}
+namespace Vst {
+
+class RunLoopBridge;
+
+class VSTGUIEditor : public EditorView, public VSTGUI::VSTGUIEditorInterface, public VSTGUI::CBaseObject
+{
+public:
+	VSTGUIEditor (EditController* controller, ViewRect* size = nullptr);
+	~VSTGUIEditor () override;
+
+	/** Builds the frame in parent; false when it cannot be shown. */
+	virtual bool PLUGIN_API open (void* parent, const VSTGUI::PlatformType& platformType) = 0;
+	virtual void PLUGIN_API close () = 0;
+
+	//--- VSTGUIEditorInterface
+	int32_t getKnobMode () const override;
+	bool beginEdit (int32_t index) override;
+	bool endEdit (int32_t index) override;
+
+	//--- IPlugView
+	tresult PLUGIN_API isPlatformTypeSupported (FIDString type) SMTG_OVERRIDE;
+	tresult PLUGIN_API attached (void* parent, FIDString type) SMTG_OVERRIDE;
+	tresult PLUGIN_API removed () SMTG_OVERRIDE;
+	tresult PLUGIN_API onSize (ViewRect* newSize) SMTG_OVERRIDE;
+	tresult PLUGIN_API onKeyDown (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+	tresult PLUGIN_API onKeyUp (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
+	tresult PLUGIN_API onWheel (float distance) SMTG_OVERRIDE;
+
+	//--- CBaseObject: the idle timer
+	VSTGUI::CMessageResult notify (VSTGUI::CBaseObject* sender, VSTGUI::IdStringPtr message) override;
+
+	/** Opens the frame off-screen (an image with a manual clock) instead of in a host window;
+	    for tests and snapshot tools. */
+	tresult attachOffscreen ();
+
+	/** The idle timer's period. */
+	static constexpr uint32_t kIdleRate = 100;
+
+	OBJ_METHODS (VSTGUIEditor, EditorView)
+	REFCOUNT_METHODS (EditorView)
+
+protected:
+	/** The settings open() passes to the frame (the host's run loop while attached). */
+	VSTGUI::IPlatformFrameConfig* getFrameConfig () { return frameConfig.runLoop ? &frameConfig : nullptr; }
+
+private:
+	tresult finishAttach ();
+	void detach ();
+
+	VSTGUI::CVSTGUITimer* timer {nullptr};
+	RunLoopBridge* runLoop {nullptr};
+	VSTGUI::X11::FrameConfig frameConfig;
+};
+
+} // namespace Vst
+} // namespace Steinberg
