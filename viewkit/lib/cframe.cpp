@@ -423,9 +423,15 @@ CMouseEventResult CFrame::platformOnMouseDown (CPoint& where, const CButtonState
 	}
 	else
 	{
-		// A click anywhere else ends text editing (and commits it).
-		if (focusView && !(focusView->isVisible () && focusView->hitTest (units, buttons)))
-			setFocusView (nullptr);
+		// A click anywhere else ends text editing (and commits it). The focus view tests the
+		// point in its parent's coordinates, which differ from the frame's inside a container.
+		if (focusView)
+		{
+			CPoint local (units);
+			focusView->frameToLocal (local);
+			if (!(focusView->isVisible () && focusView->hitTest (local, buttons)))
+				setFocusView (nullptr);
+		}
 		CPoint p (where);
 		result = CViewContainer::onMouseDown (p, buttons);
 	}
