@@ -5,6 +5,7 @@
 
 #include "viewkit/lib/controls/cknob.h"
 #include "viewkit/lib/controls/conoffbutton.h"
+#include "viewkit/lib/controls/coptionmenu.h"
 #include "viewkit/lib/controls/cslider.h"
 
 namespace vktest {
@@ -409,6 +410,51 @@ TEST_F (FrameTest, NestedBeginEndReachTheEditorOncePerGesture)
 	EXPECT_EQ (std::count (log.begin (), log.end (), "end 14"), 1);
 	EXPECT_EQ (log.front (), "begin 14");
 	EXPECT_EQ (log.back (), "end 14");
+}
+
+TEST_F (FrameTest, ADragThatLosesTheMouseEndsItsGesture)
+{
+	// A knob is being dragged when the mouse is taken from it: by a popup that opens over
+	// everything (a right click on the panel while the left button is held), or by a second
+	// press that another view takes. The knob's gesture must end in the editor either way, or
+	// the host keeps the parameter in a touched state.
+	editor.knobMode = kLinearMode;
+	auto* panel = add (new ProbeView (CRect (0, 0, 520, 310), "panel", log, kMouseDownEventHandledButDontNeedMovedOrUpEvents));
+	auto* menu = new COptionMenu (CRect (), nullptr, -1, nullptr, nullptr, kPopupStyle);
+	menu->addEntry ("Reset");
+	panel->onDown = [this, menu] (ProbeView* v) {
+		if (v->lastButtons & kRButton)
+			menu->popup (frame, CPoint (300, 200));
+	};
+	auto* other = add (new ProbeView (CRect (300, 50, 400, 150), "other", log, kMouseEventHandled));
+	(void) other;
+	auto* knob = add (new CKnob (CRect (121, 94, 166, 139), &listener, 14, nullptr, nullptr));
+
+	struct Row
+	{
+		CPoint secondPress;
+		int32_t buttons;
+	};
+	const Row rows[] = {{{20, 20}, kLButton | kRButton}, {{350, 100}, kLButton}};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE (row.buttons);
+		knob->setValue (0.5f);
+		log.clear ();
+		press (143, 116);
+		drag (143, 96);
+		EXPECT_NEAR (knob->getValue (), 0.6f, 1e-5);
+		press (row.secondPress.x, row.secondPress.y, row.buttons);
+		EXPECT_FALSE (knob->isEditing ());
+		EXPECT_EQ (std::count (log.begin (), log.end (), "begin 14"), 1);
+		EXPECT_EQ (std::count (log.begin (), log.end (), "end 14"), 1);
+		key (VKEY_ESCAPE); // closes the popup if one opened
+		release (row.secondPress.x, row.secondPress.y);
+		release (143, 96);
+		EXPECT_EQ (std::count (log.begin (), log.end (), "end 14"), 1);
+		EXPECT_EQ (frame->getModalView (), nullptr);
+	}
+	menu->forget ();
 }
 
 TEST_F (FrameTest, ControlsOutsideAFrameOrWithoutAnEditorStillWork)

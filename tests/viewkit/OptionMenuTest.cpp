@@ -7,6 +7,7 @@
 #include "ViewKitTestSupport.h"
 
 #include "viewkit/lib/controls/coptionmenu.h"
+#include "viewkit/lib/controls/ctextedit.h"
 
 namespace vktest {
 namespace {
@@ -407,6 +408,21 @@ TEST_F (OptionMenuTest, ClosingTheFrameWithAPopupOpenReportsNothing)
 	EXPECT_FALSE (outside->isPopupOpen ());
 	EXPECT_FALSE (outside->popup (frame, CPoint (0, 0))) << "no frame, no popup";
 	outside->forget ();
+	EXPECT_EQ (log, EventLog {});
+	EXPECT_EQ (listener.begins, 0);
+}
+
+TEST_F (OptionMenuTest, ClosingWithAPopupOpenAndAFieldFocusedSendsNothing)
+{
+	auto* field = add (new CTextEdit (CRect (119, 145, 169, 165), &listener, 14, "42.00"));
+	auto* m = makeMenu (CRect (34, 92, 84, 112), 53);
+	click (140, 155);
+	screen ().type ("77");
+	ASSERT_TRUE (field->isEditingText ());
+	// Popped up without a click (a click would have committed the field first).
+	ASSERT_TRUE (m->popup ());
+	key (VKEY_DOWN);
+	closeFrame ();
 	EXPECT_EQ (log, EventLog {});
 	EXPECT_EQ (listener.begins, 0);
 }

@@ -173,9 +173,11 @@ TEST_P (TooltipLayout, LongAndMultiLineTextsStayInsideTheFrame)
 {
 	const double zoom = GetParam ();
 	frame->setZoom (zoom);
-	std::string longText;
+	std::string longText, longWords;
 	for (int i = 0; i < 24; ++i)
 		longText += "Adjusts the threshold of the gate. ";
+	for (int i = 0; i < 12; ++i)
+		longWords += "Signal-processing-thresholds-and-gates ";
 	struct Row
 	{
 		std::string text;
@@ -187,6 +189,8 @@ TEST_P (TooltipLayout, LongAndMultiLineTextsStayInsideTheFrame)
 	    {"Adjusts the threshold of noise gate.\nSignals below it are muted.", {2, 305}, 2},
 	    {longText, {260, 150}, 4},
 	    {longText, {515, 2}, 4},
+	    {longWords, {100, 100}, 4},
+	    {"無効なサンプリングレートです。\n" + longText, {300, 250}, 5},
 	};
 	auto* spot = add (new ProbeView (CRect (0, 0, 520, 310), "spot", log));
 	spot->fill = CColor (30, 30, 30, 255);
@@ -236,6 +240,35 @@ TEST_F (TooltipTest, NoTooltipWhileAPopupOrAPressIsActive)
 	wait (2000);
 	EXPECT_EQ (frame->getShownTooltip (), "");
 	frame->setModalView (nullptr);
+}
+
+TEST_F (TooltipTest, AViewThatGoesAwayTakesItsTooltipAlong)
+{
+	// Pending: the view is removed (and destroyed) before the delay is over.
+	bool gone = false;
+	knob->destroyed = &gone;
+	hover (140, 110);
+	wait (500);
+	frame->removeView (knob);
+	ASSERT_TRUE (gone);
+	wait (1000);
+	EXPECT_EQ (frame->getShownTooltip (), "");
+
+	// Shown: a view rebuilt in place (the input-source control after a language change).
+	auto* source = add (new ProbeView (CRect (407, 40, 487, 60), "source", log));
+	source->setTooltipText ("Selects input source.");
+	hover (440, 50);
+	wait (1000);
+	ASSERT_EQ (frame->getShownTooltip (), "Selects input source.");
+	frame->removeView (source);
+	frame->idle ();
+	EXPECT_EQ (frame->getShownTooltip (), "");
+	EXPECT_TRUE (drawnTip ().isEmpty ());
+	auto* mono = add (new ProbeView (CRect (407, 40, 487, 60), "mono", log));
+	mono->setTooltipText ("Selects input source (Stereo tracks only).");
+	hover (441, 50);
+	wait (1000);
+	EXPECT_EQ (frame->getShownTooltip (), "Selects input source (Stereo tracks only).");
 }
 
 TEST_F (TooltipTest, ClosingTheFrameWithATooltipPendingOrShown)

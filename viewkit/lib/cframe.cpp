@@ -303,7 +303,8 @@ bool CFrame::setModalView (CView* view)
 	}
 	if (view)
 	{
-		clearMouseDownView ();
+		// A press in progress loses the mouse to the modal view: its gesture ends here.
+		CViewContainer::onMouseCancel ();
 		view->remember ();
 		modalView = view;
 		view->attached (this);
@@ -425,6 +426,10 @@ CMouseEventResult CFrame::platformOnMouseDown (CPoint& where, const CButtonState
 	{
 		// A click anywhere else ends text editing (and commits it). The focus view tests the
 		// point in its parent's coordinates, which differ from the frame's inside a container.
+		// A press while another is still held (a second button): the first one's gesture ends
+		// before the new press goes its own way.
+		if (getMouseDownView ())
+			CViewContainer::onMouseCancel ();
 		if (focusView)
 		{
 			CPoint local (units);
