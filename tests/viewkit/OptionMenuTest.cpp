@@ -167,6 +167,26 @@ TEST_F (OptionMenuTest, AClickOutsideThePopupClosesItAndGoesNowhere)
 	EXPECT_EQ (log, (EventLog {"below down 500,300", "below up 500,300"}));
 }
 
+TEST_F (OptionMenuTest, ThePopupHidesWhatLiesBelow)
+{
+	// The same popup over a white and over a black panel looks the same.
+	auto* panel = add (new ProbeView (CRect (0, 0, 520, 310), "panel", log));
+	auto* m = makeMenu (CRect (34, 92, 84, 112), 5);
+	std::vector<Rgb> paper;
+	for (const CColor& c : {kWhiteCColor, kBlackCColor})
+	{
+		panel->fill = c;
+		panel->invalid ();
+		const CRect first = openAndFind (m, 0);
+		// In the margin left of the first entry.
+		paper.push_back (rgbAt (screen (), static_cast<int> (first.left - 2), static_cast<int> (first.getCenter ().y)));
+		key (VKEY_ESCAPE);
+	}
+	EXPECT_NEAR (paper[0].r, paper[1].r, 1);
+	EXPECT_NEAR (paper[0].g, paper[1].g, 1);
+	EXPECT_NEAR (paper[0].b, paper[1].b, 1);
+}
+
 TEST_F (OptionMenuTest, AShortListOpensRightBelowTheControl)
 {
 	for (double zoom : {1.0, 2.0})

@@ -9,7 +9,7 @@
 namespace vktest {
 namespace {
 
-constexpr CColor kTipBack {243, 241, 228, 255}; // the tooltip's paper over a dark frame
+constexpr CColor kTipBack {252, 250, 236, 255}; // the tooltip's paper
 
 class TooltipTest : public FrameTest
 {
@@ -240,6 +240,31 @@ TEST_F (TooltipTest, NoTooltipWhileAPopupOrAPressIsActive)
 	wait (2000);
 	EXPECT_EQ (frame->getShownTooltip (), "");
 	frame->setModalView (nullptr);
+}
+
+TEST_F (TooltipTest, ThePaperHidesWhatLiesBelow)
+{
+	// The same tooltip over a white and over a black view looks the same: nothing below shows
+	// through its paper (white value texts would).
+	auto* white = add (new ProbeView (CRect (0, 150, 520, 310), "white", log));
+	white->fill = kWhiteCColor;
+	white->setTooltipText ("Tip");
+	auto* black = add (new ProbeView (CRect (0, 0, 520, 150), "black", log));
+	black->fill = kBlackCColor;
+	black->setTooltipText ("Tip");
+	std::vector<Rgb> paper;
+	for (CPoint at : {CPoint (100, 200), CPoint (100, 50)})
+	{
+		hover (at.x, at.y);
+		wait (1000);
+		ASSERT_EQ (frame->getShownTooltip (), "Tip");
+		const CRect r = frame->getTooltipRect ();
+		paper.push_back (rgbAt (screen (), static_cast<int> (r.left + 2), static_cast<int> (r.top + 2)));
+		hover (at.x + 1, at.y);
+	}
+	EXPECT_NEAR (paper[0].r, paper[1].r, 1);
+	EXPECT_NEAR (paper[0].g, paper[1].g, 1);
+	EXPECT_NEAR (paper[0].b, paper[1].b, 1);
 }
 
 TEST_F (TooltipTest, AViewThatGoesAwayTakesItsTooltipAlong)

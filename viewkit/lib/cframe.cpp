@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxDirtyRects = 16;
 constexpr CCoord kTooltipPadding = 4;
 constexpr CCoord kTooltipMargin = 2;
-constexpr CColor kTooltipBack {252, 250, 236, 245};
+constexpr CColor kTooltipBack {252, 250, 236, 255};
 constexpr CColor kTooltipFrame {90, 90, 90, 255};
 constexpr CColor kTooltipText {20, 20, 20, 255};
 

@@ -51,7 +51,7 @@ constexpr CCoord kPadding = 4;
 constexpr CCoord kCheckWidth = 16;
 constexpr CCoord kArrowWidth = 16;
 constexpr CCoord kTextMargin = 6;
-constexpr CColor kPopupBack {34, 36, 40, 250};
+constexpr CColor kPopupBack {34, 36, 40, 255};
 constexpr CColor kPopupFrame {120, 124, 130, 255};
 constexpr CColor kPopupText {232, 232, 232, 255};
 constexpr CColor kPopupDisabled {120, 120, 120, 255};
