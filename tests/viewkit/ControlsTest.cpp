@@ -7,6 +7,7 @@
 #include "viewkit/lib/controls/conoffbutton.h"
 #include "viewkit/lib/controls/coptionmenu.h"
 #include "viewkit/lib/controls/cslider.h"
+#include "viewkit/lib/controls/ctextlabel.h"
 
 namespace vktest {
 namespace {
@@ -477,6 +478,44 @@ TEST_F (FrameTest, ControlsOutsideAFrameOrWithoutAnEditorStillWork)
 	click (150, 60);
 	EXPECT_NEAR (knob->getValue (), 0.5f, 1e-3);
 	EXPECT_EQ (log, EventLog {"changed 4 0.5"});
+}
+
+TEST_F (FrameTest, ALabelSizedToItsTextShowsAllOfItAtEveryZoom)
+{
+	// A label sized to its text at 100 % (the about lines) keeps the whole text at other zooms:
+	// it draws as much ink as the same text in a label with room to spare.
+	for (const char* text : {"version: 1.0.2.11", "VST is a trademark of Steinberg Media Technologies GmbH.",
+	                         "\"SLEEF\" を使用しています。"})
+	{
+		SCOPED_TRACE (text);
+		auto* fitted = add (new CTextLabel (CRect (20, 70, 30, 90), text));
+		fitted->sizeToFit ();
+		const CCoord width = fitted->getWidth ();
+		EXPECT_GT (width, 10);
+		EXPECT_NEAR (width, std::ceil (CDrawContext::measureString (kNormalFont, text).x + 4), 1e-9);
+		auto* roomy = add (new CTextLabel (CRect (20, 170, 500, 190), text));
+		for (auto* label : {fitted, roomy})
+		{
+			label->setFontColor (kWhiteCColor);
+			label->setBackColor (kBlackCColor);
+			label->setFrameColor (kBlackCColor);
+		}
+		for (double zoom : {1.0, 1.25, 1.5, 1.75, 2.0})
+		{
+			SCOPED_TRACE (zoom);
+			frame->setZoom (zoom);
+			frame->idle ();
+			auto ink = [] (const Rgb& c) { return brightness (c) > 60; };
+			CRect a (fitted->getViewSize ()), b (roomy->getViewSize ());
+			const int inFitted = countPixels (screen (), a.scale (zoom), ink);
+			const int inRoomy = countPixels (screen (), b.scale (zoom), ink);
+			EXPECT_GT (inRoomy, 0);
+			EXPECT_NEAR (inFitted, inRoomy, inRoomy * 0.02);
+		}
+		frame->setZoom (1.0);
+		frame->removeView (fitted);
+		frame->removeView (roomy);
+	}
 }
 
 TEST_F (FrameTest, NonFiniteAndOutOfRangeValuesAreKeptSafe)
