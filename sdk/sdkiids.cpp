@@ -4,14 +4,12 @@
 namespace Steinberg {
 DEF_CLASS_IID (IPlugView)
 DEF_CLASS_IID (IPlugFrame)
-} // namespace Steinberg
 
-#if SMTG_OS_LINUX
-namespace Steinberg {
+// The run loop that Linux hosts offer through their IPlugFrame, and its handlers.
 namespace Linux {
 DEF_CLASS_IID (IEventHandler)
 DEF_CLASS_IID (ITimerHandler)
 DEF_CLASS_IID (IRunLoop)
 } // namespace Linux
 } // namespace Steinberg
-#endif
+

@@ -1,5 +1,8 @@
 #include "vstguieditor.h"
 
+#include "moduleinit.h"
+#include "modulepath.h"
+#include "viewkit/lib/cbitmap.h"
 #include "viewkit/lib/cvstguitimer.h"
 
 #include "base/source/fobject.h"
@@ -12,6 +15,10 @@ namespace Steinberg {
 namespace Vst {
 
 namespace {
+
+// The editor's pictures are read from the bundle's resource folder.
+ModuleInitializer initViewKit ([] () { VSTGUI::CBitmap::setResourceFolder (Tamso::moduleResourcesPath ()); });
+ModuleTerminator exitViewKit ([] () { VSTGUI::CBitmap::releaseCache (); });
 
 // The host's handler interfaces, each forwarding to a handler of the view kit.
 class EventHandler : public FObject, public Linux::IEventHandler

@@ -60,5 +60,29 @@ const char* const SrcPhaseItemsJapanese[2] = {"Minimum Phase: 最小位相", "Li
 const BilingualText MenuTooltipPrefix = {"Right-click", "右クリック"};
 const BilingualText MenuTooltipText = {"Opens the menu", "メニューの表示"};
 
+const BilingualText StatusMessages[3] = {
+	{"Detected invalid sampling rate.\n", "無効なサンプリングレートです。\n"},
+	{"", ""},
+	{"", ""},
+};
+
+const char* const AboutVersionLine = "version: 1.0.2.11";
+const char* const AboutRightsLine = "Copyright © 2026 Brindle Moth";
+const char* const AboutTrademarkLine = "VST is a trademark of Steinberg Media Technologies GmbH.";
+const char* const AboutFftOpening = "\"FFTW: the Fastest Fourier Transform in the West\"";
+const BilingualText AboutFftEnding = {" is used to perform FFT.", " を FFT の演算で使用しています。"};
+const BilingualText AboutSleefLine = {"\"SLEEF\" is used.", "\"SLEEF\" を使用しています。"};
+
+const AboutNotice AboutNotices[2][2] = {
+	{
+		{"This plug-in is free software under the", " GNU GPL version 3 or later.", 360},
+		{"It comes with no warranty;", " see the LICENSE file for details.", 320},
+	},
+	{
+		{"本プラグインは GNU GPL バージョン 3 以降に", "基づくフリーソフトウェアです。", 440},
+		{"本ソフトウェアは無保証です。", "詳しくは LICENSE ファイルをご覧ください。", 425},
+	},
+};
+
 } // namespace Vst
 } // namespace Steinberg

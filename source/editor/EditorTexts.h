@@ -44,6 +44,29 @@ extern const BilingualText TooltipTexts[kNumTooltipTexts];
     key, scale and tracking menus, the "Attack Sens" and "Mix" knobs and the custom menus. */
 extern const BilingualText ControlTooltips[kNumControlTooltips];
 
+/** Appended to the status picture's tooltip for each clear bit of the processor's status word
+    (bits 0..2; only bit 0, the supported sample rate, has a text). */
+extern const BilingualText StatusMessages[3];
+
+/** The about panel's lines: version, the maker's rights notice and the trademark notice (the
+    same in both languages), the credits of the two libraries the signal chain uses, and two
+    notices, each given as two halves with the width (editor units) the joined text needs. */
+extern const char* const AboutVersionLine;
+extern const char* const AboutRightsLine;
+extern const char* const AboutTrademarkLine;
+extern const char* const AboutFftOpening;
+extern const BilingualText AboutFftEnding;
+extern const BilingualText AboutSleefLine;
+
+struct AboutNotice
+{
+	const char* firstHalf;
+	const char* secondHalf;
+	int32_t width;
+};
+/** [language][notice] */
+extern const AboutNotice AboutNotices[2][2];
+
 /** The editor's language index from the controller's normalized value of id 43. */
 inline int32_t languageIndex (double normalizedLanguage)
 {

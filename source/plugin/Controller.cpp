@@ -2,6 +2,9 @@
 
 #include "editor/EditorTexts.h"
 #include "editor/GUIEditor.h"
+#include "editor/RirirADUVezazo.h"
+#include "plugin/DecimalRangeParameter.h"
+#include "viewkit/lib/controls/ccontrol.h"
 #include "plugin/ControllerLink.h"
 #include "plugin/InitialValues.h"
 #include "plugin/ListParameter.h"
@@ -64,8 +67,8 @@ tresult PLUGIN_API Controller::initialize (FUnknown* context)
 				break;
 			case Range:
 			{
-				auto* p = new RangeParameter (title, id, units, d.minValue, d.maxValue, initialPlainValue (id), 0,
-				                              ParameterInfo::kCanAutomate, kRootUnitId);
+				auto* p = new DecimalRangeParameter (title, id, units, d.minValue, d.maxValue, initialPlainValue (id),
+				                                     ParameterInfo::kCanAutomate, kRootUnitId);
 				p->setPrecision (2);
 				parameters.addParameter (p);
 				break;
@@ -202,18 +205,25 @@ tresult PLUGIN_API Controller::setParamNormalized (ParamID tag, ParamValue value
 			applyFactoryPreset (n);
 		return kResultOk;
 	}
-	if (tag < static_cast<ParamID> (kNumPluginParams) && editor && editor->hasControl (tag))
+	if (tag < static_cast<ParamID> (kNumPluginParams) && editor)
 	{
-		const ParamValue normalized = getParamNormalized (tag);
-		float controlValue;
-		switch (ParamDefTable[tag].kind)
+		if (VSTGUI::CControl* control = editor->controls[tag])
 		{
-			case List: controlValue = static_cast<float> (normalizedParamToPlain (tag, normalized)); break;
-			case Toggle: controlValue = static_cast<float> (std::round (normalized)); break;
-			default: controlValue = static_cast<float> (normalized); break;
+			const ParamValue normalized = getParamNormalized (tag);
+			float controlValue;
+			switch (ParamDefTable[tag].kind)
+			{
+				case List: controlValue = static_cast<float> (normalizedParamToPlain (tag, normalized)); break;
+				// On only above one half, as the processor reads a toggle.
+				case Toggle: controlValue = normalized > 0.5 ? 1.f : 0.f; break;
+				default: controlValue = static_cast<float> (normalized); break;
+			}
+			control->setVisible (false);
+			control->setValue (controlValue);
+			control->setVisible (true);
+			control->setDirty (true);
+			editor->updateParamDisplay (tag);
 		}
-		editor->setControlValue (tag, controlValue);
-		editor->updateParamDisplay (tag);
 	}
 	return kResultOk;
 }
@@ -308,7 +318,10 @@ FUnknown* RavovUzirazared::createInstance (void* /*context*/)
 
 GUIEditor* PLUGIN_API RavovUzirazared::createView (FIDString name)
 {
-	return Controller::createView (name);
+	if (!isEditorViewName (name))
+		return nullptr;
+	editor = new RirirADUVezazo (this, processorBusFlags, processorStatus);
+	return editor;
 }
 
 } // namespace Vst

@@ -7,6 +7,7 @@
 
 #include "audioeffect.h"
 #include "dsp/DSP.h"
+#include "plugin/BusFlags.h"
 #include "plugin/ParamIds.h"
 
 #include <atomic>
@@ -19,19 +20,6 @@ namespace Vst {
 
 class Controller;
 class ControllerLink;
-
-/** Processor::status bits */
-enum StatusBits : int32
-{
-	kSampleRateValid = 0x1, // the host's rate is supported; blocks are processed only while set
-};
-
-/** BusFlags bits */
-enum BusFlagBits : int32
-{
-	kInputStereo = 0x1,
-	kOutputStereo = 0x2,
-};
 
 using Tamso::kChainSettled;
 using Tamso::kLeftSilent;

@@ -98,8 +98,10 @@ int main (int argc, char** argv)
 	}
 	catch (const std::exception& e)
 	{
+		// No font clean-up here: pango may still be setting fontconfig up on its own thread, and
+		// tearing fontconfig down under it aborts.
 		std::fprintf (stderr, "tamso-artwork: %s\n", e.what ());
-		status = 1;
+		return 1;
 	}
 	releaseFonts ();
 	return status;

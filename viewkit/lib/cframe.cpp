@@ -315,10 +315,10 @@ bool CFrame::setModalView (CView* view)
 
 void CFrame::enableTooltips (bool state, uint32_t delayTimeInMs)
 {
+	// Only the settings change here (this may be called from outside the user-interface
+	// thread); the delay takes effect when the pointer next comes to rest.
 	tooltipsOn = state;
 	tooltipDelay = delayTimeInMs;
-	tooltipTimer->stop ();
-	tooltipTimer->setFireTime (delayTimeInMs);
 	if (!state)
 		hideTooltip ();
 }
@@ -338,7 +338,10 @@ void CFrame::restartTooltipTimer (const CPoint& pixels)
 	hoverPoint = toChildSpace (pixels);
 	hoverView = modalView ? nullptr : getViewAt (pixels);
 	if (tooltipsOn && hoverView && !hoverView->getTooltipText ().empty ())
+	{
+		tooltipTimer->setFireTime (tooltipDelay);
 		tooltipTimer->start ();
+	}
 }
 
 void CFrame::showTooltip ()

@@ -184,7 +184,22 @@ public:
 	const char* getClassName () const override { return "COptionMenuPopup"; }
 
 	void setOpenPoint (const CPoint& p) { openPoint = p; }
-	int32_t getLevelCount () const { return static_cast<int32_t> (levels.size ()); }
+
+	std::vector<COptionMenuPopupLevel> describe () const
+	{
+		std::vector<COptionMenuPopupLevel> out;
+		for (const Level& level : levels)
+		{
+			COptionMenuPopupLevel d;
+			d.menu = level.menu;
+			d.rect = level.rect;
+			d.hover = level.hover;
+			for (int32_t i = 0; i < level.menu->getNbEntries (); ++i)
+				d.itemRects.push_back (itemRect (level, i));
+			out.push_back (d);
+		}
+		return out;
+	}
 
 private:
 	struct Level
@@ -371,6 +386,15 @@ private:
 	bool moved {false};
 	bool finished {false};
 };
+
+std::vector<COptionMenuPopupLevel> getOpenPopupLevels (const CFrame* frame)
+{
+	if (!frame)
+		return {};
+	if (auto* popup = dynamic_cast<const COptionMenuPopup*> (frame->getModalView ()))
+		return popup->describe ();
+	return {};
+}
 
 //------------------------------------------------------------------------------------------------
 COptionMenu::COptionMenu () : COptionMenu (CRect (0, 0, 0, 0), nullptr, -1)
@@ -569,6 +593,17 @@ CMouseEventResult COptionMenu::onMouseDown (CPoint& where, const CButtonState& b
 		return kMouseEventNotHandled;
 	popup ();
 	return kMouseDownEventHandledButDontNeedMovedOrUpEvents;
+}
+
+bool COptionMenu::removed (CView* parent)
+{
+	if (CFrame* frame = getFrame (); frame && popupOpen)
+	{
+		const auto levels = getOpenPopupLevels (frame);
+		if (!levels.empty () && levels.front ().menu == this)
+			frame->setModalView (nullptr);
+	}
+	return CParamDisplay::removed (parent);
 }
 
 int32_t COptionMenu::onKeyDown (VstKeyCode& keyCode)

@@ -61,6 +61,8 @@ public:
 	void draw (CDrawContext* context) override;
 	CMouseEventResult onMouseDown (CPoint& where, const CButtonState& buttons) override;
 	int32_t onKeyDown (VstKeyCode& keyCode) override;
+	/** A menu that leaves the frame takes its open popup with it. */
+	bool removed (CView* parent) override;
 	const char* getClassName () const override { return "COptionMenu"; }
 
 	/** Called by the popup when it closes: menu and index of the choice (null, −1: none). */
@@ -76,5 +78,18 @@ private:
 	Callback popupCallback;
 	bool popupOpen {false};
 };
+
+/** One open level of a popup: its menu, where it is and where each entry is (frame units), and
+    the entry under the pointer (−1 for none). */
+struct COptionMenuPopupLevel
+{
+	COptionMenu* menu {nullptr};
+	CRect rect;
+	std::vector<CRect> itemRects;
+	int32_t hover {-1};
+};
+
+/** The levels of the popup menu open in frame, outermost first (empty when none is open). */
+std::vector<COptionMenuPopupLevel> getOpenPopupLevels (const CFrame* frame);
 
 } // namespace VSTGUI

@@ -1,11 +1,783 @@
 #include "viewkit/platform/x11/x11frame.h"
 
+#include "viewkit/platform/x11/x11keys.h"
+
+#include <cairo-xcb.h>
+#include <cairo.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <thread>
+#include <vector>
+
 namespace VSTGUI {
 namespace X11 {
 
+namespace {
+
+// Two presses of the same button count as a double click within this time and distance.
+constexpr uint32_t kDoubleClickTime = 400; // ms
+constexpr int32_t kDoubleClickDistance = 4; // pixels
+constexpr int32_t kMaxSize = 16384; // pixels, either side
+constexpr uint32_t kNumLockKeysym = 0xff7f;
+
+/** A reply of xcb, freed at the end of the scope. */
+template <class T>
+struct Reply
+{
+	T* p {nullptr};
+	explicit Reply (T* reply) : p (reply) {}
+	~Reply () { std::free (p); }
+	Reply (const Reply&) = delete;
+	Reply& operator= (const Reply&) = delete;
+	T* operator-> () const { return p; }
+	explicit operator bool () const { return p != nullptr; }
+};
+
+CButtonState modifiersFromState (uint16_t state)
+{
+	int32_t b = 0;
+	if (state & XCB_MOD_MASK_SHIFT)
+		b |= kShift;
+	if (state & XCB_MOD_MASK_CONTROL)
+		b |= kControl;
+	if (state & XCB_MOD_MASK_1)
+		b |= kAlt;
+	return b;
+}
+
+CButtonState buttonsFromState (uint16_t state)
+{
+	int32_t b = modifiersFromState (state) ();
+	if (state & XCB_BUTTON_MASK_1)
+		b |= kLButton;
+	if (state & XCB_BUTTON_MASK_2)
+		b |= kMButton;
+	if (state & XCB_BUTTON_MASK_3)
+		b |= kRButton;
+	return b;
+}
+
+int32_t buttonBit (uint8_t button)
+{
+	switch (button)
+	{
+		case 1: return kLButton;
+		case 2: return kMButton;
+		case 3: return kRButton;
+		default: return 0;
+	}
+}
+
+class Window;
+
+/** The X connection's file descriptor as the run loop sees it. */
+struct ConnectionHandler : IEventHandler
+{
+	Window* owner {nullptr};
+	void onEvent () override;
+};
+
+/** Wakes the frame when events wait in xcb's queue (read there by a request that waited for a
+    reply) while the socket itself has nothing more to read. */
+struct WakeHandler : IEventHandler
+{
+	Window* owner {nullptr};
+	void onEvent () override;
+};
+
+/** One running CVSTGUITimer as a timer of the host's run loop. */
+struct TimerEntry : ITimerHandler
+{
+	Window* owner {nullptr};
+	CVSTGUITimer* timer {nullptr};
+	void onTimer () override;
+};
+
+/** The child window, its connection and back buffer, and the timers on the host's run loop.
+    Shared so that a frame closed and deleted from inside one of its own callbacks stays whole
+    until that callback has returned. */
+class Window : public std::enable_shared_from_this<Window>, public ITimerDriver
+{
+public:
+	Window (IPlatformFrameCallback* frame, IRunLoop* runLoop) : frame (frame), runLoop (runLoop)
+	{
+		connectionHandler.owner = this;
+		wakeHandler.owner = this;
+	}
+	~Window () override { close (); }
+
+	bool open (xcb_window_t parent, int32_t width, int32_t height);
+	void close ();
+
+	bool setSize (int32_t width, int32_t height);
+	void redraw (const CRect* rects, int32_t count);
+	void setKeyboardFocus (bool focus);
+
+	bool startTimer (CVSTGUITimer* timer, uint32_t ms) override;
+	void stopTimer (CVSTGUITimer* timer) override;
+
+	void onConnectionReadable ();
+	void onWake ();
+	void onTimer (TimerEntry* entry);
+
+private:
+	/** Marks a call that may reach the frame; entries removed meanwhile are freed at the end. */
+	struct CallScope
+	{
+		Window& w;
+		explicit CallScope (Window& w) : w (w) { ++w.callDepth; }
+		~CallScope ()
+		{
+			if (--w.callDepth == 0)
+				w.retired.clear ();
+		}
+	};
+
+	bool usable () const { return !closed && !broken && connection && std::this_thread::get_id () == owner; }
+	void processEvents ();
+	void handleEvent (const xcb_generic_event_t* event);
+	void onButtonPress (const xcb_button_press_event_t* e);
+	void onButtonRelease (const xcb_button_release_event_t* e);
+	void onKey (const xcb_key_press_event_t* e, bool down);
+	void onExpose (const xcb_expose_event_t* e);
+	void renderAll ();
+	void present (const CRect* rects, int32_t count);
+	CRect windowBounds () const { return CRect (0, 0, width, height); }
+	/** After X requests made outside the event handler: events that xcb read while it waited for
+	    a reply are handed to the run loop through the wake descriptor, and a broken connection
+	    leaves the run loop. */
+	void afterRequests ();
+	void checkConnection ();
+	void leaveRunLoop ();
+	void updateNumLockMask ();
+
+	IPlatformFrameCallback* frame;
+	IRunLoop* runLoop;
+	std::thread::id owner {std::this_thread::get_id ()};
+
+	xcb_connection_t* connection {nullptr};
+	xcb_window_t window {XCB_NONE};
+	xcb_window_t parentWindow {XCB_NONE};
+	xcb_visualtype_t* visual {nullptr};
+	xcb_key_symbols_t* keySymbols {nullptr};
+	uint16_t numLockMask {0};
+	int32_t width {0};
+	int32_t height {0};
+
+	cairo_surface_t* backBuffer {nullptr};
+	cairo_surface_t* windowSurface {nullptr};
+	bool backValid {false};
+	std::vector<CRect> exposed;
+
+	ConnectionHandler connectionHandler;
+	WakeHandler wakeHandler;
+	int wakeFd {-1};
+	bool connectionRegistered {false};
+	bool wakeRegistered {false};
+	std::deque<xcb_generic_event_t*> pending;
+	bool draining {false};
+
+	std::vector<std::unique_ptr<TimerEntry>> timers;
+	std::vector<std::unique_ptr<TimerEntry>> retired;
+	int32_t callDepth {0};
+
+	bool closed {false};
+	bool broken {false};
+	// A redraw asked for on another thread than the owner's is done on the owner's next call.
+	std::atomic<bool> redrawLater {false};
+
+	bool havePress {false};
+	uint8_t lastButton {0};
+	uint32_t lastPressTime {0};
+	int32_t lastPressX {0};
+	int32_t lastPressY {0};
+};
+
+void ConnectionHandler::onEvent ()
+{
+	owner->onConnectionReadable ();
+}
+
+void WakeHandler::onEvent ()
+{
+	owner->onWake ();
+}
+
+void TimerEntry::onTimer ()
+{
+	owner->onTimer (this);
+}
+
+bool Window::open (xcb_window_t parent, int32_t w, int32_t h)
+{
+	if (!runLoop || parent == XCB_NONE || w <= 0 || h <= 0 || w > kMaxSize || h > kMaxSize)
+		return false;
+	// xcb rather than Xlib: an X error here is a value to look at, never the end of the host.
+	int screenNumber = 0;
+	connection = xcb_connect (nullptr, &screenNumber);
+	if (xcb_connection_has_error (connection))
+	{
+		xcb_disconnect (connection);
+		connection = nullptr;
+		return false;
+	}
+	parentWindow = parent;
+	width = w;
+	height = h;
+
+	// The parent's screen and visual: the child copies the visual, cairo needs its description.
+	Reply<xcb_get_geometry_reply_t> geometry (xcb_get_geometry_reply (connection, xcb_get_geometry (connection, parent), nullptr));
+	Reply<xcb_get_window_attributes_reply_t> attributes (
+	    xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, parent), nullptr));
+	if (!geometry || !attributes)
+		return false;
+	for (auto screens = xcb_setup_roots_iterator (xcb_get_setup (connection)); screens.rem && !visual;
+	     xcb_screen_next (&screens))
+	{
+		if (screens.data->root != geometry->root)
+			continue;
+		for (auto depths = xcb_screen_allowed_depths_iterator (screens.data); depths.rem && !visual; xcb_depth_next (&depths))
+			for (auto visuals = xcb_depth_visuals_iterator (depths.data); visuals.rem; xcb_visualtype_next (&visuals))
+				if (visuals.data->visual_id == attributes->visual)
+				{
+					visual = visuals.data;
+					break;
+				}
+	}
+	if (!visual)
+		return false;
+
+	window = xcb_generate_id (connection);
+	// No background: the server leaves exposed areas alone until the back buffer is copied
+	// there, so nothing flickers. North-west gravity keeps the contents in place on a resize.
+	const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK;
+	const uint32_t values[] = {
+	    XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
+	    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+	        XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
+	        XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE};
+	xcb_void_cookie_t created =
+	    xcb_create_window_checked (connection, XCB_COPY_FROM_PARENT, window, parent, 0, 0, static_cast<uint16_t> (w),
+	                               static_cast<uint16_t> (h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, mask, values);
+	if (xcb_generic_error_t* error = xcb_request_check (connection, created))
+	{
+		std::free (error);
+		window = XCB_NONE;
+		return false;
+	}
+
+	keySymbols = xcb_key_symbols_alloc (connection);
+	updateNumLockMask ();
+
+	backBuffer = cairo_image_surface_create (CAIRO_FORMAT_RGB24, w, h);
+	windowSurface = cairo_xcb_surface_create (connection, window, visual, w, h);
+	if (cairo_surface_status (backBuffer) != CAIRO_STATUS_SUCCESS || cairo_surface_status (windowSurface) != CAIRO_STATUS_SUCCESS)
+		return false;
+
+	wakeFd = eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+	if (wakeFd < 0)
+		return false;
+	connectionRegistered = runLoop->registerEventHandler (xcb_get_file_descriptor (connection), &connectionHandler);
+	wakeRegistered = connectionRegistered && runLoop->registerEventHandler (wakeFd, &wakeHandler);
+	if (!wakeRegistered)
+		return false;
+
+	xcb_map_window (connection, window);
+	xcb_flush (connection);
+	afterRequests ();
+	return !broken;
+}
+
+void Window::close ()
+{
+	if (closed)
+		return;
+	closed = true;
+	leaveRunLoop ();
+
+	// Timers still running leave the host's run loop and forget this driver; their owners may
+	// start them again on another one.
+	auto running = std::move (timers);
+	timers.clear ();
+	for (auto& entry : running)
+		runLoop->unregisterTimer (entry.get ());
+	for (auto& entry : running)
+		entry->timer->setDriver (nullptr);
+	for (auto& entry : running)
+		retired.push_back (std::move (entry));
+	if (callDepth == 0)
+		retired.clear ();
+
+	for (xcb_generic_event_t* e : pending)
+		std::free (e);
+	pending.clear ();
+	if (windowSurface)
+	{
+		// cairo keeps its own state per connection: it must be finished before the connection
+		// goes, or a later connection at the same address would meet stale state.
+		cairo_device_t* device = cairo_device_reference (cairo_surface_get_device (windowSurface));
+		cairo_surface_finish (windowSurface);
+		cairo_surface_destroy (windowSurface);
+		windowSurface = nullptr;
+		if (device)
+		{
+			cairo_device_finish (device);
+			cairo_device_destroy (device);
+		}
+	}
+	if (backBuffer)
+	{
+		cairo_surface_destroy (backBuffer);
+		backBuffer = nullptr;
+	}
+	if (keySymbols)
+	{
+		xcb_key_symbols_free (keySymbols);
+		keySymbols = nullptr;
+	}
+	if (connection)
+	{
+		if (window != XCB_NONE && !xcb_connection_has_error (connection))
+		{
+			xcb_destroy_window (connection, window);
+			xcb_flush (connection);
+		}
+		xcb_disconnect (connection);
+		connection = nullptr;
+	}
+	window = XCB_NONE;
+	if (wakeFd >= 0)
+	{
+		::close (wakeFd);
+		wakeFd = -1;
+	}
+}
+
+void Window::leaveRunLoop ()
+{
+	if (connectionRegistered)
+		runLoop->unregisterEventHandler (&connectionHandler);
+	if (wakeRegistered)
+		runLoop->unregisterEventHandler (&wakeHandler);
+	connectionRegistered = wakeRegistered = false;
+}
+
+void Window::checkConnection ()
+{
+	if (broken || !connection || !xcb_connection_has_error (connection))
+		return;
+	// The server is gone: its descriptor would stay readable for ever. The frame stays open
+	// (timers still run) but shows nothing.
+	broken = true;
+	leaveRunLoop ();
+}
+
+void Window::afterRequests ()
+{
+	if (closed || !connection)
+		return;
+	checkConnection ();
+	if (broken || draining)
+		return;
+	bool queued = false;
+	while (xcb_generic_event_t* e = xcb_poll_for_queued_event (connection))
+	{
+		pending.push_back (e);
+		queued = true;
+	}
+	if (queued)
+	{
+		const uint64_t one = 1;
+		[[maybe_unused]] ssize_t n = ::write (wakeFd, &one, sizeof (one));
+	}
+}
+
+void Window::updateNumLockMask ()
+{
+	numLockMask = 0;
+	xcb_keycode_t* codes = xcb_key_symbols_get_keycode (keySymbols, kNumLockKeysym);
+	if (!codes)
+		return;
+	Reply<xcb_get_modifier_mapping_reply_t> map (
+	    xcb_get_modifier_mapping_reply (connection, xcb_get_modifier_mapping (connection), nullptr));
+	if (map)
+	{
+		const xcb_keycode_t* keys = xcb_get_modifier_mapping_keycodes (map.p);
+		const int per = map->keycodes_per_modifier;
+		for (int mod = 0; mod < 8; ++mod)
+			for (int k = 0; k < per; ++k)
+				for (const xcb_keycode_t* c = codes; *c != 0; ++c)
+					if (keys[mod * per + k] == *c)
+						numLockMask |= static_cast<uint16_t> (1u << mod);
+	}
+	std::free (codes);
+}
+
+bool Window::setSize (int32_t w, int32_t h)
+{
+	if (!usable () || w <= 0 || h <= 0 || w > kMaxSize || h > kMaxSize)
+		return false;
+	if (w == width && h == height)
+		return true;
+	cairo_surface_t* image = cairo_image_surface_create (CAIRO_FORMAT_RGB24, w, h);
+	if (cairo_surface_status (image) != CAIRO_STATUS_SUCCESS)
+	{
+		cairo_surface_destroy (image);
+		return false;
+	}
+	cairo_surface_destroy (backBuffer);
+	backBuffer = image;
+	backValid = false;
+	width = w;
+	height = h;
+	const uint32_t size[] = {static_cast<uint32_t> (w), static_cast<uint32_t> (h)};
+	xcb_configure_window (connection, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+	cairo_xcb_surface_set_size (windowSurface, w, h);
+	xcb_flush (connection);
+	afterRequests ();
+	return true;
+}
+
+void Window::renderAll ()
+{
+	cairo_t* cr = cairo_create (backBuffer);
+	frame->platformDrawRect (cr, windowBounds ());
+	cairo_destroy (cr);
+	cairo_surface_flush (backBuffer);
+	backValid = true;
+}
+
+void Window::present (const CRect* rects, int32_t count)
+{
+	if (closed || !windowSurface)
+		return;
+	cairo_t* cr = cairo_create (windowSurface);
+	cairo_set_operator (cr, CAIRO_OPERATOR_SOURCE);
+	cairo_set_source_surface (cr, backBuffer, 0, 0);
+	// One fill per rectangle: cairo uploads only the part of the image each one covers.
+	for (int32_t i = 0; i < count; ++i)
+	{
+		CRect r (rects[i]);
+		r.makeIntegral ().bound (windowBounds ());
+		if (r.isEmpty ())
+			continue;
+		cairo_rectangle (cr, r.left, r.top, r.getWidth (), r.getHeight ());
+		cairo_fill (cr);
+	}
+	cairo_destroy (cr);
+	cairo_surface_flush (windowSurface);
+	xcb_flush (connection);
+}
+
+void Window::redraw (const CRect* rects, int32_t count)
+{
+	if (!closed && std::this_thread::get_id () != owner)
+	{
+		redrawLater = true;
+		return;
+	}
+	if (!usable () || count <= 0)
+		return;
+	auto keep = shared_from_this ();
+	CallScope scope (*this);
+	if (!backValid || redrawLater.exchange (false))
+	{
+		renderAll ();
+		if (closed)
+			return;
+		const CRect all = windowBounds ();
+		present (&all, 1);
+	}
+	else
+	{
+		cairo_t* cr = cairo_create (backBuffer);
+		for (int32_t i = 0; i < count && !closed; ++i)
+		{
+			CRect r (rects[i]);
+			r.makeIntegral ().bound (windowBounds ());
+			if (!r.isEmpty ())
+				frame->platformDrawRect (cr, r);
+		}
+		cairo_destroy (cr);
+		if (closed)
+			return;
+		cairo_surface_flush (backBuffer);
+		present (rects, count);
+	}
+	afterRequests ();
+}
+
+void Window::setKeyboardFocus (bool focus)
+{
+	if (!usable ())
+		return;
+	if (focus)
+		xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+	else
+	{
+		// Only focus this window holds goes back to the host: focus that the user has moved
+		// to another window meanwhile stays where it is.
+		Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
+		if (current && current->focus == window)
+			xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, parentWindow, XCB_CURRENT_TIME);
+	}
+	xcb_flush (connection);
+	afterRequests ();
+}
+
+bool Window::startTimer (CVSTGUITimer* timer, uint32_t ms)
+{
+	stopTimer (timer);
+	if (closed || !timer)
+		return false;
+	auto entry = std::make_unique<TimerEntry> ();
+	entry->owner = this;
+	entry->timer = timer;
+	if (!runLoop->registerTimer (std::max<uint32_t> (1, ms), entry.get ()))
+		return false;
+	timers.push_back (std::move (entry));
+	return true;
+}
+
+void Window::stopTimer (CVSTGUITimer* timer)
+{
+	auto it = std::find_if (timers.begin (), timers.end (), [timer] (const auto& e) { return e->timer == timer; });
+	if (it == timers.end ())
+		return;
+	std::unique_ptr<TimerEntry> entry = std::move (*it);
+	timers.erase (it);
+	runLoop->unregisterTimer (entry.get ());
+	// The entry may be the one whose tick is running right now.
+	if (callDepth > 0)
+		retired.push_back (std::move (entry));
+}
+
+void Window::onTimer (TimerEntry* entry)
+{
+	auto keep = shared_from_this ();
+	if (closed)
+		return;
+	CallScope scope (*this);
+	CVSTGUITimer* timer = entry->timer;
+	timer->fire ();
+	if (closed)
+		return;
+	if (redrawLater && usable ())
+	{
+		const CRect all = windowBounds ();
+		redraw (&all, 1);
+	}
+	afterRequests ();
+}
+
+void Window::onConnectionReadable ()
+{
+	auto keep = shared_from_this ();
+	if (closed || broken)
+		return;
+	CallScope scope (*this);
+	processEvents ();
+}
+
+void Window::onWake ()
+{
+	auto keep = shared_from_this ();
+	if (closed)
+		return;
+	uint64_t count = 0;
+	[[maybe_unused]] ssize_t n = ::read (wakeFd, &count, sizeof (count));
+	if (broken)
+		return;
+	CallScope scope (*this);
+	processEvents ();
+}
+
+void Window::processEvents ()
+{
+	draining = true;
+	while (!closed)
+	{
+		xcb_generic_event_t* e = nullptr;
+		if (!pending.empty ())
+		{
+			e = pending.front ();
+			pending.pop_front ();
+		}
+		else
+			e = xcb_poll_for_event (connection);
+		if (!e)
+			break;
+		handleEvent (e);
+		std::free (e);
+	}
+	draining = false;
+	if (closed)
+		return;
+	if (redrawLater && usable ())
+	{
+		const CRect all = windowBounds ();
+		redraw (&all, 1);
+	}
+	checkConnection ();
+}
+
+void Window::handleEvent (const xcb_generic_event_t* event)
+{
+	switch (event->response_type & 0x7f)
+	{
+		case 0: // an error of a request that did not wait for its reply: nothing to do
+			break;
+		case XCB_EXPOSE: onExpose (reinterpret_cast<const xcb_expose_event_t*> (event)); break;
+		case XCB_BUTTON_PRESS: onButtonPress (reinterpret_cast<const xcb_button_press_event_t*> (event)); break;
+		case XCB_BUTTON_RELEASE: onButtonRelease (reinterpret_cast<const xcb_button_release_event_t*> (event)); break;
+		case XCB_MOTION_NOTIFY:
+		{
+			const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*> (event);
+			CPoint where (e->event_x, e->event_y);
+			frame->platformOnMouseMoved (where, buttonsFromState (e->state));
+			break;
+		}
+		case XCB_LEAVE_NOTIFY:
+		{
+			const auto* e = reinterpret_cast<const xcb_leave_notify_event_t*> (event);
+			// Leaving because a grab began (another window took the pointer) is no real exit
+			// while a press in this window still holds it.
+			if (e->mode == XCB_NOTIFY_MODE_GRAB)
+				break;
+			CPoint where (e->event_x, e->event_y);
+			frame->platformOnMouseExited (where, buttonsFromState (e->state));
+			break;
+		}
+		case XCB_KEY_PRESS: onKey (reinterpret_cast<const xcb_key_press_event_t*> (event), true); break;
+		case XCB_KEY_RELEASE: onKey (reinterpret_cast<const xcb_key_press_event_t*> (event), false); break;
+		case XCB_MAPPING_NOTIFY:
+		{
+			auto* e = const_cast<xcb_mapping_notify_event_t*> (reinterpret_cast<const xcb_mapping_notify_event_t*> (event));
+			if (xcb_refresh_keyboard_mapping (keySymbols, e) == 1 || e->request == XCB_MAPPING_MODIFIER)
+				updateNumLockMask ();
+			break;
+		}
+		default: break;
+	}
+}
+
+void Window::onExpose (const xcb_expose_event_t* e)
+{
+	exposed.push_back (CRect (e->x, e->y, e->x + e->width, e->y + e->height));
+	// The server says how many more of this series follow: copy once for all of them.
+	if (e->count > 0)
+		return;
+	std::vector<CRect> rects;
+	rects.swap (exposed);
+	if (!backValid)
+	{
+		renderAll ();
+		if (closed)
+			return;
+	}
+	present (rects.data (), static_cast<int32_t> (rects.size ()));
+}
+
+void Window::onButtonPress (const xcb_button_press_event_t* e)
+{
+	CPoint where (e->event_x, e->event_y);
+	const CButtonState held = buttonsFromState (e->state);
+	if (e->detail == 4 || e->detail == 5)
+	{
+		frame->platformOnMouseWheel (where, e->detail == 4 ? 1.f : -1.f, held);
+		return;
+	}
+	const int32_t bit = buttonBit (e->detail);
+	if (!bit)
+		return;
+	int32_t buttons = bit | modifiersFromState (e->state) ();
+	const bool doubleClick = havePress && lastButton == e->detail && e->time - lastPressTime <= kDoubleClickTime &&
+	                         std::abs (e->event_x - lastPressX) <= kDoubleClickDistance &&
+	                         std::abs (e->event_y - lastPressY) <= kDoubleClickDistance;
+	if (doubleClick)
+	{
+		// A third press starts over rather than making a second double click.
+		buttons |= kDoubleClick;
+		havePress = false;
+	}
+	else
+	{
+		havePress = true;
+		lastButton = e->detail;
+		lastPressTime = e->time;
+		lastPressX = e->event_x;
+		lastPressY = e->event_y;
+	}
+	frame->platformOnMouseDown (where, buttons);
+}
+
+void Window::onButtonRelease (const xcb_button_release_event_t* e)
+{
+	const int32_t bit = buttonBit (e->detail);
+	if (!bit)
+		return;
+	CPoint where (e->event_x, e->event_y);
+	frame->platformOnMouseUp (where, bit | modifiersFromState (e->state) ());
+}
+
+void Window::onKey (const xcb_key_press_event_t* e, bool down)
+{
+	VstKeyCode key;
+	if (!keyCodeFromKeysym (keysymForKeycode (keySymbols, e->detail, e->state, numLockMask), e->state, key))
+		return;
+	if (down)
+		frame->platformOnKeyDown (key);
+	else
+		frame->platformOnKeyUp (key);
+}
+
+/** What the frame owns: a window that outlives it while one of its callbacks runs. */
+class Frame : public IPlatformFrame
+{
+public:
+	explicit Frame (std::shared_ptr<Window> window) : window (std::move (window)) {}
+	~Frame () override { window->close (); }
+
+	PlatformType getPlatformType () const override { return PlatformType::kX11EmbedWindowID; }
+	bool setSize (const CRect& pixels) override
+	{
+		CRect r (pixels);
+		r.makeIntegral ();
+		return window->setSize (static_cast<int32_t> (r.getWidth ()), static_cast<int32_t> (r.getHeight ()));
+	}
+	void redraw (const CRect* rects, int32_t count) override { window->redraw (rects, count); }
+	ITimerDriver* getTimerDriver () override { return window.get (); }
+	void setKeyboardFocus (bool focus) override { window->setKeyboardFocus (focus); }
+	void close () override { window->close (); }
+
+private:
+	std::shared_ptr<Window> window;
+};
+
+} // namespace
+
 IPlatformFrame* createFrame (IPlatformFrameCallback* frame, const CRect& pixels, void* parent, FrameConfig* config)
 {
-	return nullptr;
+	if (!frame || !config || !config->runLoop)
+		return nullptr;
+	CRect size (pixels);
+	size.makeIntegral ();
+	const auto parentWindow = static_cast<xcb_window_t> (reinterpret_cast<uintptr_t> (parent));
+	auto window = std::make_shared<Window> (frame, config->runLoop);
+	if (!window->open (parentWindow, static_cast<int32_t> (size.getWidth ()), static_cast<int32_t> (size.getHeight ())))
+	{
+		window->close ();
+		return nullptr;
+	}
+	return new Frame (std::move (window));
 }
 
 } // namespace X11

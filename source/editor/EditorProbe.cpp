@@ -1,0 +1,5 @@
+#include "editor/EditorProbe.h"
+
+namespace Tamso {
+DEF_CLASS_IID (IEditorProbe)
+}

@@ -1,0 +1,162 @@
+// The host's run loop: handlers that change the registrations from their callbacks, timers
+// that do not catch up in bursts or spin, descriptors closed behind its back.
+
+#include "PollRunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <unistd.h>
+
+using namespace Steinberg;
+using Tamso::Host::PollRunLoop;
+
+namespace {
+
+template <class Interface>
+struct Counted : Interface
+{
+	std::atomic<uint32> refs {1};
+	tresult PLUGIN_API queryInterface (const TUID, void** obj) SMTG_OVERRIDE
+	{
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return ++refs; }
+	uint32 PLUGIN_API release () SMTG_OVERRIDE { return --refs; }
+};
+
+struct Handler : Counted<Linux::IEventHandler>
+{
+	int calls = 0;
+	std::function<void ()> action;
+	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) SMTG_OVERRIDE
+	{
+		++calls;
+		if (action)
+			action ();
+	}
+};
+
+struct Timer : Counted<Linux::ITimerHandler>
+{
+	int calls = 0;
+	std::function<void ()> action;
+	void PLUGIN_API onTimer () SMTG_OVERRIDE
+	{
+		++calls;
+		if (action)
+			action ();
+	}
+};
+
+struct Pipe
+{
+	int fds[2] {-1, -1};
+	Pipe () { EXPECT_EQ (::pipe (fds), 0); }
+	~Pipe ()
+	{
+		for (int fd : fds)
+			if (fd >= 0)
+				::close (fd);
+	}
+	void write () { EXPECT_EQ (::write (fds[1], "x", 1), 1); }
+};
+
+} // namespace
+
+TEST (PollRunLoop, HandlersMayUnregisterThemselvesAndOthersFromTheirCallbacks)
+{
+	// Declared before the loop, which releases what is still registered when it goes.
+	Handler first, second;
+	PollRunLoop loop;
+	Pipe a, b;
+	ASSERT_EQ (loop.registerEventHandler (&first, a.fds[0]), kResultTrue);
+	ASSERT_EQ (loop.registerEventHandler (&second, b.fds[0]), kResultTrue);
+	EXPECT_EQ (first.refs, 2u);
+	// Whichever runs first takes both off: the other is not called in the same round.
+	first.action = [&] {
+		loop.unregisterEventHandler (&first);
+		loop.unregisterEventHandler (&second);
+	};
+	second.action = first.action;
+	a.write ();
+	b.write ();
+	loop.runFor (50);
+	EXPECT_EQ (first.calls + second.calls, 1);
+	EXPECT_EQ (loop.eventHandlerCount (), 0u);
+	EXPECT_EQ (first.refs, 1u);
+	EXPECT_EQ (second.refs, 1u);
+
+	// Bad registrations.
+	EXPECT_EQ (loop.registerEventHandler (nullptr, a.fds[0]), kInvalidArgument);
+	EXPECT_EQ (loop.registerEventHandler (&first, -1), kInvalidArgument);
+	ASSERT_EQ (loop.registerEventHandler (&first, a.fds[0]), kResultTrue);
+	EXPECT_EQ (loop.registerEventHandler (&first, a.fds[0]), kInvalidArgument);
+	EXPECT_EQ (loop.unregisterEventHandler (&second), kResultFalse);
+	EXPECT_EQ (loop.unregisterTimer (nullptr), kInvalidArgument);
+}
+
+TEST (PollRunLoop, TimersTickAtTheirIntervalAndStopFromTheirCallbacks)
+{
+	Timer slow, zero, once;
+	PollRunLoop loop;
+	ASSERT_EQ (loop.registerTimer (&slow, 50), kResultTrue);
+	ASSERT_EQ (loop.registerTimer (&zero, 0), kResultTrue);
+	ASSERT_EQ (loop.registerTimer (&once, 10), kResultTrue);
+	EXPECT_EQ (loop.registerTimer (&once, 10), kInvalidArgument);
+	once.action = [&] { loop.unregisterTimer (&once); };
+	loop.runFor (500);
+	EXPECT_GE (slow.calls, 6);
+	EXPECT_LE (slow.calls, 10);
+	EXPECT_EQ (once.calls, 1);
+	// A zero interval ticks at most once a millisecond instead of spinning.
+	EXPECT_GE (zero.calls, 10);
+	EXPECT_LE (zero.calls, 510);
+	EXPECT_LE (loop.statistics ().wakeups, 520u);
+	EXPECT_EQ (loop.timerCount (), 2u);
+	EXPECT_EQ (slow.refs, 2u);
+}
+
+TEST (PollRunLoop, ADescriptorClosedBehindItsBackDoesNotSpin)
+{
+	Handler h;
+	PollRunLoop loop;
+	int fds[2];
+	ASSERT_EQ (::pipe (fds), 0);
+	ASSERT_EQ (loop.registerEventHandler (&h, fds[0]), kResultTrue);
+	::close (fds[0]);
+	::close (fds[1]);
+	loop.runFor (200);
+	EXPECT_EQ (h.calls, 0);
+	EXPECT_EQ (loop.statistics ().invalidDescriptors, 1u);
+	EXPECT_LE (loop.statistics ().wakeups, 3u);
+	EXPECT_EQ (loop.unregisterEventHandler (&h), kResultTrue);
+}
+
+TEST (PollRunLoop, RunUntilStopsWhenTheConditionHolds)
+{
+	Timer t;
+	PollRunLoop loop;
+	ASSERT_EQ (loop.registerTimer (&t, 5), kResultTrue);
+	EXPECT_TRUE (loop.runUntil ([&] { return t.calls >= 3; }, 2000));
+	EXPECT_EQ (t.calls, 3);
+	EXPECT_FALSE (loop.runUntil ([] { return false; }, 20));
+	loop.unregisterTimer (&t);
+}
+
+TEST (PollRunLoop, GivesBackTheReferencesOfHandlersLeftRegistered)
+{
+	Handler h;
+	Timer t;
+	Pipe p;
+	{
+		PollRunLoop loop;
+		loop.registerEventHandler (&h, p.fds[0]);
+		loop.registerTimer (&t, 100);
+		EXPECT_EQ (h.refs, 2u);
+	}
+	EXPECT_EQ (h.refs, 1u);
+	EXPECT_EQ (t.refs, 1u);
+}

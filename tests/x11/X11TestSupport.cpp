@@ -1,0 +1,312 @@
+#include "X11TestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace VSTGUI;
+using namespace Steinberg;
+
+namespace Tamso::Test {
+
+ScopedEnvironment::ScopedEnvironment (const char* n, const char* value) : name (n)
+{
+	if (const char* old = std::getenv (n))
+		previous = old;
+	if (value)
+		::setenv (n, value, 1);
+	else
+		::unsetenv (n);
+}
+
+ScopedEnvironment::~ScopedEnvironment ()
+{
+	if (previous)
+		::setenv (name.c_str (), previous->c_str (), 1);
+	else
+		::unsetenv (name.c_str ());
+}
+
+//------------------------------------------------------------------------
+namespace {
+
+/** Reference counting for the Steinberg handlers of the bridge. */
+template <class Interface>
+struct Counted : Interface
+{
+	std::atomic<uint32> refs {1};
+	tresult PLUGIN_API queryInterface (const TUID _iid, void** obj) SMTG_OVERRIDE
+	{
+		if (FUnknownPrivate::iidEqual (_iid, Interface::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+		{
+			addRef ();
+			*obj = static_cast<Interface*> (this);
+			return kResultOk;
+		}
+		*obj = nullptr;
+		return kNoInterface;
+	}
+	uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return ++refs; }
+	uint32 PLUGIN_API release () SMTG_OVERRIDE
+	{
+		const uint32 left = --refs;
+		if (left == 0)
+			delete this;
+		return left;
+	}
+	virtual ~Counted () = default;
+};
+
+} // namespace
+
+struct RunLoopBridge::EventAdapter : Counted<Linux::IEventHandler>
+{
+	X11::IEventHandler* target = nullptr;
+	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) SMTG_OVERRIDE { target->onEvent (); }
+};
+
+struct RunLoopBridge::TimerAdapter : Counted<Linux::ITimerHandler>
+{
+	X11::ITimerHandler* target = nullptr;
+	void PLUGIN_API onTimer () SMTG_OVERRIDE { target->onTimer (); }
+};
+
+RunLoopBridge::RunLoopBridge (Linux::IRunLoop* runLoop) : loop (runLoop)
+{
+}
+
+RunLoopBridge::~RunLoopBridge ()
+{
+	for (auto& e : events)
+		loop->unregisterEventHandler (e.second);
+	for (auto& t : timers)
+		loop->unregisterTimer (t.second);
+}
+
+bool RunLoopBridge::registerEventHandler (int fd, X11::IEventHandler* handler)
+{
+	auto adapter = Steinberg::owned (new EventAdapter);
+	adapter->target = handler;
+	if (loop->registerEventHandler (adapter, fd) != kResultTrue)
+		return false;
+	events.emplace_back (handler, adapter);
+	return true;
+}
+
+bool RunLoopBridge::unregisterEventHandler (X11::IEventHandler* handler)
+{
+	auto it = std::find_if (events.begin (), events.end (), [handler] (const auto& e) { return e.first == handler; });
+	if (it == events.end ())
+		return false;
+	IPtr<EventAdapter> adapter = it->second;
+	events.erase (it);
+	return loop->unregisterEventHandler (adapter) == kResultTrue;
+}
+
+bool RunLoopBridge::registerTimer (uint64_t intervalMs, X11::ITimerHandler* handler)
+{
+	auto adapter = Steinberg::owned (new TimerAdapter);
+	adapter->target = handler;
+	if (loop->registerTimer (adapter, intervalMs) != kResultTrue)
+		return false;
+	timers.emplace_back (handler, adapter);
+	return true;
+}
+
+bool RunLoopBridge::unregisterTimer (X11::ITimerHandler* handler)
+{
+	auto it = std::find_if (timers.begin (), timers.end (), [handler] (const auto& t) { return t.first == handler; });
+	if (it == timers.end ())
+		return false;
+	IPtr<TimerAdapter> adapter = it->second;
+	timers.erase (it);
+	return loop->unregisterTimer (adapter) == kResultTrue;
+}
+
+//------------------------------------------------------------------------
+namespace {
+
+PlatformEvent event (PlatformEvent::Kind kind, const CPoint& where, int32_t buttons, float distance = 0, const VstKeyCode& key = {})
+{
+	PlatformEvent e {kind, where, buttons, distance, key};
+	return e;
+}
+
+} // namespace
+
+std::vector<PlatformEvent> TestFrame::eventsOf (PlatformEvent::Kind kind) const
+{
+	std::vector<PlatformEvent> out;
+	std::copy_if (events.begin (), events.end (), std::back_inserter (out), [kind] (const PlatformEvent& e) { return e.kind == kind; });
+	return out;
+}
+
+void TestFrame::platformDrawRect (void* cairoContext, const CRect& rect)
+{
+	++draws;
+	drawnArea += rect.getWidth () * rect.getHeight ();
+	drawnRects.push_back (rect);
+	drawThread = std::this_thread::get_id ();
+	CFrame::platformDrawRect (cairoContext, rect);
+}
+
+CMouseEventResult TestFrame::platformOnMouseDown (CPoint& where, const CButtonState& buttons)
+{
+	events.push_back (event (PlatformEvent::Down, where, buttons ()));
+	return CFrame::platformOnMouseDown (where, buttons);
+}
+
+CMouseEventResult TestFrame::platformOnMouseMoved (CPoint& where, const CButtonState& buttons)
+{
+	events.push_back (event (PlatformEvent::Moved, where, buttons ()));
+	return CFrame::platformOnMouseMoved (where, buttons);
+}
+
+CMouseEventResult TestFrame::platformOnMouseUp (CPoint& where, const CButtonState& buttons)
+{
+	events.push_back (event (PlatformEvent::Up, where, buttons ()));
+	return CFrame::platformOnMouseUp (where, buttons);
+}
+
+CMouseEventResult TestFrame::platformOnMouseExited (CPoint& where, const CButtonState& buttons)
+{
+	events.push_back (event (PlatformEvent::Exited, where, buttons ()));
+	return CFrame::platformOnMouseExited (where, buttons);
+}
+
+bool TestFrame::platformOnMouseWheel (const CPoint& where, float distance, const CButtonState& buttons)
+{
+	events.push_back (event (PlatformEvent::Wheel, where, buttons (), distance));
+	return CFrame::platformOnMouseWheel (where, distance, buttons);
+}
+
+bool TestFrame::platformOnKeyDown (VstKeyCode& key)
+{
+	events.push_back (event (PlatformEvent::KeyDown, {}, 0, 0, key));
+	return CFrame::platformOnKeyDown (key);
+}
+
+bool TestFrame::platformOnKeyUp (VstKeyCode& key)
+{
+	events.push_back (event (PlatformEvent::KeyUp, {}, 0, 0, key));
+	return CFrame::platformOnKeyUp (key);
+}
+
+//------------------------------------------------------------------------
+void ColorView::setColor (const CColor& c)
+{
+	color = c;
+	setDirty ();
+}
+
+void ColorView::draw (CDrawContext* context)
+{
+	context->setFillColor (color);
+	context->drawRect (size, kDrawFilled);
+	setDirty (false);
+}
+
+void ProbeControl::draw (CDrawContext* context)
+{
+	context->setFillColor (value > 0.5f ? on : off);
+	context->drawRect (size, kDrawFilled);
+	setDirty (false);
+}
+
+CMouseEventResult ProbeControl::onMouseDown (CPoint& where, const CButtonState& buttons)
+{
+	hits.push_back ({PlatformEvent::Down, where, buttons ()});
+	if (onDown)
+		onDown ();
+	return kMouseEventHandled;
+}
+
+CMouseEventResult ProbeControl::onMouseUp (CPoint& where, const CButtonState& buttons)
+{
+	hits.push_back ({PlatformEvent::Up, where, buttons ()});
+	if ((buttons & kLButton) && size.pointInside (where))
+	{
+		setValue (value > 0.5f ? 0.f : 1.f);
+		setDirty ();
+	}
+	return kMouseEventHandled;
+}
+
+CMouseEventResult ProbeControl::onMouseMoved (CPoint& where, const CButtonState& buttons)
+{
+	hits.push_back ({PlatformEvent::Moved, where, buttons ()});
+	return kMouseEventHandled;
+}
+
+bool ProbeControl::onWheel (const CPoint& where, const float& distance, const CButtonState& buttons)
+{
+	hits.push_back ({PlatformEvent::Wheel, where, buttons ()});
+	return true;
+}
+
+int32_t ProbeControl::onKeyDown (VstKeyCode& key)
+{
+	keys.push_back (key);
+	return 1;
+}
+
+//------------------------------------------------------------------------
+std::string screenshotPath (const std::string& name)
+{
+	const std::filesystem::path dir (TAMSO_X11_SCREENSHOT_DIR);
+	std::error_code ignored;
+	std::filesystem::create_directories (dir, ignored);
+	return (dir / name).string ();
+}
+
+void WindowedTest::SetUp ()
+{
+	Host::XvfbServer& server = Host::XvfbServer::shared ();
+	if (!server.ok ())
+		GTEST_SKIP () << "no windowed tests: " << server.error ();
+	display.emplace ("DISPLAY", server.display ().c_str ());
+	host = std::make_unique<Host::X11Host> (server.display ());
+	ASSERT_TRUE (host->isOpen ()) << host->error ();
+	bridge = std::make_unique<RunLoopBridge> (&host->runLoop ());
+	config.runLoop = bridge.get ();
+}
+
+void WindowedTest::TearDown ()
+{
+	closeFrame ();
+	bridge.reset ();
+	host.reset ();
+	display.reset ();
+}
+
+TestFrame* WindowedTest::openFrame (const CRect& size, double zoom)
+{
+	frame = new TestFrame (size);
+	frame->setZoom (zoom);
+	// The host window as big as the frame, as a host sizes it from the view's size.
+	host->setWindowSize (static_cast<int32_t> (frame->getWidth ()), static_cast<int32_t> (frame->getHeight ()));
+	if (!frame->open (reinterpret_cast<void*> (static_cast<uintptr_t> (host->windowId ())), PlatformType::kX11EmbedWindowID, &config))
+	{
+		frame->forget ();
+		frame = nullptr;
+		return nullptr;
+	}
+	return frame;
+}
+
+void WindowedTest::closeFrame ()
+{
+	if (frame)
+	{
+		frame->close ();
+		frame = nullptr;
+	}
+}
+
+uint32_t WindowedTest::frameWindow ()
+{
+	const auto c = host->children ();
+	return c.empty () ? 0 : c.back ();
+}
+
+} // namespace Tamso::Test

@@ -1,0 +1,185 @@
+#include "PollRunLoop.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
+using namespace Steinberg;
+
+namespace Tamso::Host {
+
+PollRunLoop::~PollRunLoop ()
+{
+	// Views that forgot to unregister still get their references back.
+	for (FdEntry& e : fds)
+		e.handler->release ();
+	for (TimerEntry& t : timers)
+		t.handler->release ();
+}
+
+tresult PLUGIN_API PollRunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
+{
+	if (!handler || fd < 0)
+		return kInvalidArgument;
+	for (const FdEntry& e : fds)
+		if (e.handler == handler && e.fd == fd)
+			return kInvalidArgument;
+	handler->addRef ();
+	fds.push_back ({nextId++, fd, handler, false});
+	return kResultTrue;
+}
+
+tresult PLUGIN_API PollRunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
+{
+	if (!handler)
+		return kInvalidArgument;
+	bool found = false;
+	for (auto it = fds.begin (); it != fds.end ();)
+	{
+		if (it->handler == handler)
+		{
+			// Released after the entry is gone: the release may end the handler, which may
+			// unregister more.
+			it = fds.erase (it);
+			handler->release ();
+			found = true;
+			it = fds.begin ();
+		}
+		else
+			++it;
+	}
+	return found ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API PollRunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
+{
+	if (!handler)
+		return kInvalidArgument;
+	for (const TimerEntry& t : timers)
+		if (t.handler == handler)
+			return kInvalidArgument;
+	// A zero interval would turn the loop into a busy loop.
+	const auto interval = std::chrono::milliseconds (std::max<Linux::TimerInterval> (1, milliseconds));
+	handler->addRef ();
+	timers.push_back ({nextId++, handler, interval, Clock::now () + interval});
+	return kResultTrue;
+}
+
+tresult PLUGIN_API PollRunLoop::unregisterTimer (Linux::ITimerHandler* handler)
+{
+	auto it = std::find_if (timers.begin (), timers.end (), [handler] (const TimerEntry& t) { return t.handler == handler; });
+	if (!handler || it == timers.end ())
+		return handler ? kResultFalse : kInvalidArgument;
+	timers.erase (it);
+	handler->release ();
+	return kResultTrue;
+}
+
+tresult PLUGIN_API PollRunLoop::queryInterface (const TUID _iid, void** obj)
+{
+	if (FUnknownPrivate::iidEqual (_iid, Linux::IRunLoop::iid) || FUnknownPrivate::iidEqual (_iid, FUnknown::iid))
+	{
+		addRef ();
+		*obj = static_cast<Linux::IRunLoop*> (this);
+		return kResultOk;
+	}
+	*obj = nullptr;
+	return kNoInterface;
+}
+
+void PollRunLoop::runFor (uint32_t ms)
+{
+	runUntil ([] { return false; }, ms);
+}
+
+bool PollRunLoop::runUntil (const std::function<bool ()>& done, uint32_t timeoutMs)
+{
+	const Clock::time_point end = Clock::now () + std::chrono::milliseconds (timeoutMs);
+	if (done ())
+		return true;
+	while (Clock::now () < end)
+		if (!iterate (end, done))
+			return true;
+	return done ();
+}
+
+bool PollRunLoop::iterate (Clock::time_point end, const std::function<bool ()>& done)
+{
+	Clock::time_point wake = end;
+	for (const TimerEntry& t : timers)
+		wake = std::min (wake, t.due);
+
+	std::vector<pollfd> polled;
+	std::vector<uint64_t> ids;
+	for (const FdEntry& e : fds)
+	{
+		if (e.invalid)
+			continue;
+		polled.push_back ({e.fd, POLLIN, 0});
+		ids.push_back (e.id);
+	}
+	const auto now = Clock::now ();
+	int timeout = 0;
+	if (wake > now)
+		// Rounded up, so that a timer is never woken for a millisecond too early.
+		timeout = static_cast<int> (std::chrono::ceil<std::chrono::milliseconds> (wake - now).count ());
+	const int ready = ::poll (polled.data (), polled.size (), timeout);
+	++stats.wakeups;
+	if (ready < 0 && errno != EINTR)
+		return true;
+
+	if (ready > 0)
+	{
+		for (size_t i = 0; i < polled.size (); ++i)
+		{
+			if (!polled[i].revents)
+				continue;
+			// Not called once unregistered, even by an earlier callback of this round.
+			auto entry = std::find_if (fds.begin (), fds.end (), [&] (const FdEntry& e) { return e.id == ids[i]; });
+			if (entry == fds.end ())
+				continue;
+			if (polled[i].revents & POLLNVAL)
+			{
+				// A descriptor closed behind the loop's back would wake it for ever.
+				entry->invalid = true;
+				++stats.invalidDescriptors;
+				continue;
+			}
+			Linux::IEventHandler* handler = entry->handler;
+			const int fd = entry->fd;
+			handler->addRef ();
+			++stats.eventCallbacks;
+			handler->onFDIsSet (fd);
+			handler->release ();
+			if (done ())
+				return false;
+		}
+	}
+
+	const auto fired = Clock::now ();
+	std::vector<uint64_t> dueTimers;
+	for (const TimerEntry& t : timers)
+		if (t.due <= fired)
+			dueTimers.push_back (t.id);
+	for (uint64_t id : dueTimers)
+	{
+		auto t = std::find_if (timers.begin (), timers.end (), [id] (const TimerEntry& e) { return e.id == id; });
+		if (t == timers.end ())
+			continue;
+		// A late tick does not bring a burst of catching-up ticks after it.
+		t->due += t->interval;
+		if (t->due <= fired)
+			t->due = fired + t->interval;
+		Linux::ITimerHandler* handler = t->handler;
+		handler->addRef ();
+		++stats.timerCallbacks;
+		handler->onTimer ();
+		handler->release ();
+		if (done ())
+			return false;
+	}
+	return true;
+}
+
+} // namespace Tamso::Host

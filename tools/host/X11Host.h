@@ -1,0 +1,172 @@
+#pragma once
+// X11Host: a windowed host for plug-in views, shaped like the Linux hosts. It has a top-level
+// window on an X display, offers Steinberg::IPlugFrame (resizeView resizes the window, then
+// calls the view's onSize) and, through queryInterface on that frame, the Steinberg::Linux
+// IRunLoop (a PollRunLoop that the caller runs). It opens an IPlugView in its window the way those
+// hosts do, injects pointer and key input with XTest at positions relative to its window, and
+// reads the window's pixels back from the server (screenshots).
+//
+// Not reference counted: the owner keeps it alive while a view is open. Threads: one thread
+// (the one that runs the run loop) for every call.
+
+#include "PollRunLoop.h"
+
+#include "pluginterfaces/gui/iplugview.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+typedef struct xcb_connection_t xcb_connection_t;
+typedef struct _XCBKeySymbols xcb_key_symbols_t;
+
+namespace Tamso::Host {
+
+/** A few keysyms by their X names (the other Latin-1 keysyms are the characters themselves). */
+namespace Keysym {
+constexpr uint32_t kBackSpace = 0xff08;
+constexpr uint32_t kTab = 0xff09;
+constexpr uint32_t kReturn = 0xff0d;
+constexpr uint32_t kEscape = 0xff1b;
+constexpr uint32_t kHome = 0xff50;
+constexpr uint32_t kLeft = 0xff51;
+constexpr uint32_t kUp = 0xff52;
+constexpr uint32_t kRight = 0xff53;
+constexpr uint32_t kDown = 0xff54;
+constexpr uint32_t kEnd = 0xff57;
+constexpr uint32_t kKpEnter = 0xff8d;
+constexpr uint32_t kShiftL = 0xffe1;
+constexpr uint32_t kControlL = 0xffe3;
+constexpr uint32_t kAltL = 0xffe9;
+constexpr uint32_t kDelete = 0xffff;
+/** The keysym of any Unicode character. */
+constexpr uint32_t unicode (uint32_t codePoint) { return codePoint < 0x100 ? codePoint : 0x01000000 | codePoint; }
+} // namespace Keysym
+
+/** Pixels read back from the server: 0x00RRGGBB, rows from the top. */
+struct Screenshot
+{
+	int32_t width = 0;
+	int32_t height = 0;
+	std::vector<uint32_t> pixels;
+
+	bool empty () const { return pixels.empty (); }
+	/** The pixel at x, y; 0 outside. */
+	uint32_t at (int32_t x, int32_t y) const;
+	/** How many pixels of the rectangle [x0, x1) × [y0, y1) have exactly this colour. */
+	int32_t count (uint32_t rgb, int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+	bool writePNG (const std::string& path) const;
+};
+
+class X11Host : public Steinberg::IPlugFrame
+{
+public:
+	/** Connects to display (":N"; empty: $DISPLAY) and shows a top-level window of width ×
+	    height at the top left of the screen. See isOpen and error. */
+	explicit X11Host (const std::string& display, int32_t width = 400, int32_t height = 300);
+	virtual ~X11Host ();
+	X11Host (const X11Host&) = delete;
+	X11Host& operator= (const X11Host&) = delete;
+
+	bool isOpen () const { return window != 0; }
+	const std::string& error () const { return why; }
+	/** The host window's id: the parent that views are opened in. */
+	uint32_t windowId () const { return window; }
+	PollRunLoop& runLoop () { return loop; }
+
+	//--- views
+	/** Opens view in the window as Linux hosts do: isPlatformTypeSupported("X11EmbedWindowID"),
+	    setFrame(this), getSize, the window sized to it, attached(window id, "X11EmbedWindowID").
+	    The host holds a reference of its own while the view is open. Returns what attached
+	    returned (the frame is taken back when that is not kResultOk), kNotImplemented when the
+	    view does not support X11 and kInvalidArgument when a view is open already. */
+	Steinberg::tresult openView (Steinberg::IPlugView* view);
+	/** removed(), setFrame(nullptr), then the host's reference released. */
+	void closeView ();
+	Steinberg::IPlugView* openedView () const { return view; }
+	/** Host-side resize (as when the user drags the window's edge): checkSizeConstraint, the
+	    window resized, onSize. */
+	Steinberg::tresult sizeView (int32_t width, int32_t height);
+	/** resizeView calls so far and the size last asked for. */
+	int32_t resizeRequests () const { return resizeCount; }
+	Steinberg::ViewRect lastResizeRequest () const { return lastRequest; }
+
+	//--- windows
+	struct Geometry
+	{
+		int32_t x = 0, y = 0, width = 0, height = 0;
+		bool mapped = false;
+		bool valid = false;
+	};
+	/** Position (relative to the parent), size and map state of a window (0: the host's). */
+	Geometry geometry (uint32_t windowId = 0);
+	/** Resizes the host window (nothing else: a view in it is not told). */
+	bool setWindowSize (int32_t width, int32_t height);
+	/** The children of a window (0: the host's), bottom to top. */
+	std::vector<uint32_t> children (uint32_t windowId = 0);
+	/** The window that has the keyboard focus. */
+	uint32_t focusWindow ();
+	/** Gives the keyboard focus to a window (0: the host's), as a host does when the user
+	    clicks into its own controls. */
+	void setFocus (uint32_t windowId = 0);
+
+	//--- input through XTest, positions relative to the host window (in pixels)
+	bool movePointer (int32_t x, int32_t y);
+	/** button: 1 left, 2 middle, 3 right, 4/5 wheel up/down. */
+	bool pressButton (uint8_t button);
+	bool releaseButton (uint8_t button);
+	/** Moves, presses and releases. */
+	bool click (int32_t x, int32_t y, uint8_t button = 1);
+	/** Presses or releases the key of keysym; a keysym that no key has is put on a spare key
+	    first (so any Unicode character can be typed). */
+	bool pressKey (uint32_t keysym);
+	bool releaseKey (uint32_t keysym);
+	/** Presses and releases the key, with Shift held when the keysym is on the key's shifted
+	    level. */
+	bool tapKey (uint32_t keysym);
+	/** Types text (UTF-8), one tapKey per character. */
+	bool typeText (const std::string& text);
+
+	/** Returns once the server has handled every request sent so far (the run loop does not
+	    run). */
+	void sync () { roundTrip (); }
+	/** Lets everything sent so far happen: waits until the server has handled every request,
+	    then runs the run loop until no descriptor has been readable for quietMs (at most
+	    maxMs). */
+	void settle (uint32_t quietMs = 30, uint32_t maxMs = 3000);
+
+	//--- pixels
+	/** The window's pixels as the server has them (0: the host's window, children included). */
+	Screenshot screenshot (uint32_t windowId = 0);
+
+	//--- IPlugFrame
+	Steinberg::tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* newSize) SMTG_OVERRIDE;
+
+	//--- FUnknown (IPlugFrame, and Steinberg::Linux::IRunLoop for views that ask)
+	Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID _iid, void** obj) SMTG_OVERRIDE;
+	Steinberg::uint32 PLUGIN_API addRef () SMTG_OVERRIDE { return ++refCount; }
+	Steinberg::uint32 PLUGIN_API release () SMTG_OVERRIDE { return --refCount; }
+
+private:
+	bool fakeInput (uint8_t type, uint8_t detail, int16_t rootX = 0, int16_t rootY = 0);
+	/** The key code of keysym and whether it needs Shift; 0 when there is none and no spare
+	    key could take it. */
+	uint8_t keycodeFor (uint32_t keysym, bool& shifted);
+	void roundTrip ();
+	void drainEvents ();
+
+	PollRunLoop loop;
+	xcb_connection_t* connection {nullptr};
+	xcb_key_symbols_t* keySymbols {nullptr};
+	uint32_t root {0};
+	uint32_t window {0};
+	std::string why;
+
+	Steinberg::IPlugView* view {nullptr};
+	int32_t resizeCount {0};
+	int32_t resizeDepth {0};
+	Steinberg::ViewRect lastRequest {};
+	Steinberg::uint32 refCount {1};
+};
+
+} // namespace Tamso::Host
