@@ -3,19 +3,24 @@
 namespace VSTGUI {
 
 namespace {
-// Fonts that live as long as the module; they are never released, so views may hold them freely.
-CFontDesc* permanentFont (UTF8StringPtr name, CCoord size, int32_t style)
+// Fonts that live as long as the module: objects of the module itself, so that nothing is left
+// behind when the host unloads it. They hold one reference more than their creator's, so views
+// may remember and forget them freely and the count never reaches zero.
+CFontDesc normalFont ("Arial", 12, kNormalFace);
+CFontDesc normalFontSmall ("Arial", 11, kNormalFace);
+CFontDesc normalFontBig ("Arial", 14, kNormalFace);
+CFontDesc systemFont ("Arial", 12, kBoldFace);
+
+CFontDesc* permanentFont (CFontDesc& font)
 {
-	static_assert (sizeof (CFontDesc) > 0);
-	auto* font = new CFontDesc (name, size, style);
-	font->remember ();
-	return font;
+	font.remember ();
+	return &font;
 }
 } // namespace
 
-const CFontRef kNormalFont = permanentFont ("Arial", 12, kNormalFace);
-const CFontRef kNormalFontSmall = permanentFont ("Arial", 11, kNormalFace);
-const CFontRef kNormalFontBig = permanentFont ("Arial", 14, kNormalFace);
-const CFontRef kSystemFont = permanentFont ("Arial", 12, kBoldFace);
+const CFontRef kNormalFont = permanentFont (normalFont);
+const CFontRef kNormalFontSmall = permanentFont (normalFontSmall);
+const CFontRef kNormalFontBig = permanentFont (normalFontBig);
+const CFontRef kSystemFont = permanentFont (systemFont);
 
 } // namespace VSTGUI
