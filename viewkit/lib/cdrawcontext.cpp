@@ -271,7 +271,7 @@ void CDrawContext::drawBitmap (CBitmap* bitmap, const CRect& dest, const CPoint&
 	target.offset (dest.left - offset.x, dest.top - offset.y);
 
 	// One image pixel per device pixel at whole positions copies exactly; any other scale
-	// is filtered smoothly.
+	// is filtered.
 	const double pixelsPerImagePixel = scaleFactor / repScale;
 	const bool exact = pixelsPerImagePixel == 1.0 && dest.left == std::floor (dest.left) &&
 	                   dest.top == std::floor (dest.top) && offset.x == std::floor (offset.x) &&
@@ -296,7 +296,10 @@ void CDrawContext::drawBitmap (CBitmap* bitmap, const CRect& dest, const CPoint&
 	cairo_matrix_init_scale (&m, repScale, repScale);
 	cairo_matrix_translate (&m, offset.x - dest.left - origin.x, offset.y - dest.top - origin.y);
 	cairo_pattern_set_matrix (pattern, &m);
-	cairo_pattern_set_filter (pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+	// Bilinear: between 100 % and 200 % each device pixel lies between at most four image
+	// pixels (the @2x image is never shrunk below three quarters), and cairo's "good" filter
+	// costs several times as much for the same picture.
+	cairo_pattern_set_filter (pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
 	cairo_pattern_set_extend (pattern, exact ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
 	cairo_set_source (cr, pattern);
 	cairo_paint_with_alpha (cr, alpha * globalAlpha);
