@@ -6,8 +6,9 @@
 //                                          through the harmonizer itself (its window, transform,
 //                                          power spectrum and peak search feed the detector)
 //   ... --quality --no-lock-check          through the harmonizer without the check of the period
-//                                          lock on the first full frame after a transient
-//                                          (checkLockOnFullFrame off: the lock holds as first set)
+//                                          lock on the first full frame after a transient and
+//                                          its repeats in Responsive (checkLockOnFullFrame off:
+//                                          the lock holds as first set)
 //   ... --quality --standalone [--csv]     the same on frames analysed by the test-side stand-in
 //                                          for the hop (tests/dsp/PitchFrame.h): the detector
 //                                          alone
@@ -211,7 +212,7 @@ void qualityTable (bool csv, const char* typeName, bool standalone, bool lockChe
 	{
 		const char* analysis = standalone      ? "stand-in frames"
 		                       : lockCheck ? "through the harmonizer"
-		                                   : "through the harmonizer, lock not checked on the first full frame";
+		                                   : "through the harmonizer, lock not checked after the onset";
 		if (!csv)
 			std::printf ("\n%s, %s (N %d, acN %d, hop %d), %s: %% of steady hops\n", typeName, mode.name, mode.fftSize,
 			             mode.largeFft ? 4096 : 2048, mode.hop, analysis);

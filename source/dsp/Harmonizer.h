@@ -247,6 +247,7 @@ public:
 		Base::reset ();
 		pitchDetector.reset (this->flags);
 		hopsSinceOnset = kNoOnset;
+		lockRechecks = 0;
 	}
 
 	/** r clamped to the shifter's range [0.0625, 16]; a ratio that is not a number gives 1. */
@@ -272,10 +273,11 @@ public:
 	CPitchDetector<T> pitchDetector;        // the per-hop period estimate
 
 	/** Whether the first full frame after an onset checks the period lock (see
-	    CPitchDetector::confirmLock). true (the default): a lock set while a low note still filled
-	    the frame, on the period of a strong harmonic, lets go when the full frame neither bears it
-	    out nor agrees with it. false: the lock holds as first set. Kept for comparison
-	    measurements (pitch_detect_bench --quality --no-lock-check). */
+	    CPitchDetector::confirmLock), and in Responsive the following frame's hops while none has
+	    borne it out. true (the default): a lock set while a low note still filled the frame, on
+	    the period of a strong harmonic, lets go when a full frame neither bears it out nor agrees
+	    with it. false: the lock holds as first set. Kept for comparison measurements
+	    (pitch_detect_bench --quality --no-lock-check). */
 	bool checkLockOnFullFrame = true;
 
 protected:
@@ -317,14 +319,32 @@ protected:
 		else if (this->flags & kTransientFrame)
 			hopsSinceOnset = 0;
 		const bool firstFullFrame = checkLockOnFullFrame && hopsPerFrame > 0 && hopsSinceOnset == hopsPerFrame;
-		pitchDetector.detectPitch (this->flags, this->maxBin, this->peakBins.data (), this->peakCount,
-		                           this->binAboveFloor.data (), firstFullFrame);
+		// With the short autocorrelation (Responsive) a full frame of a low voice need not decide:
+		// the period of a note below about 65 Hz stands out only in the frames that begin near a
+		// glottal pulse. A lock the first full frame left unsettled is checked again on each hop of
+		// the next frame's worth, until a frame bears it out or replaces it with a period it locks
+		// itself. The large autocorrelation holds enough periods to decide on its first full
+		// frame, and keeps the single check.
+		const bool recheck = !firstFullFrame && lockRechecks > 0;
+		if (recheck)
+			--lockRechecks;
+		const LockCheckKind kind =
+		    firstFullFrame ? LockCheckKind::kFirstFullFrame : (recheck ? LockCheckKind::kAgain : LockCheckKind::kNone);
+		const LockCheck check = pitchDetector.detectPitch (this->flags, this->maxBin, this->peakBins.data (),
+		                                                   this->peakCount, this->binAboveFloor.data (), kind);
+		if (firstFullFrame)
+			lockRechecks = (check == LockCheck::kUnsettled && pitchDetector.autocorrelationSize < kLargestAutocorrelation)
+			                   ? hopsPerFrame
+			                   : 0;
+		else if (recheck && check != LockCheck::kUnsettled)
+			lockRechecks = 0;
 	}
 
 private:
 	static constexpr int32_t kNoOnset = std::numeric_limits<int32_t>::max ();
 
 	int32_t hopsSinceOnset = kNoOnset; // hops since the onset being counted; kNoOnset while none is
+	int32_t lockRechecks = 0;          // hops left in which an unsettled lock is checked again
 
 	/** Interval ratio of the table scale at pitch class j (12: the default entry). */
 	T scaleRatio (int32_t j) const noexcept

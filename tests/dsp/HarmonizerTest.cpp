@@ -859,3 +859,73 @@ TYPED_TEST (HarmonizerTest, ALockSetWhileTheFrameFillsHoldsOnlyWhenTheFullFrameB
 				EXPECT_EQ (wrongHops, counted) << "the fixture no longer makes the start-up lock on the harmonic";
 		}
 }
+
+TYPED_TEST (HarmonizerTest, InResponsiveALockNoFullFrameBearsOutIsCheckedThroughTheNextFrame)
+{
+	// Responsive holds only about two periods of a note below 65 Hz in its searched lags: a low
+	// voice's period stands out only in the frames that begin near a glottal pulse. From silence
+	// (no ramp: the onset's frame is hop 0) the lock set while the frame fills sits on the lag of
+	// the 700 Hz formant (about 71), and the first full frame falls between pulses, where it
+	// decides nothing or agrees with that lag without locking it. The lock must be checked again
+	// on the next frame's hops, where a frame near a pulse shows the period: from the end of that
+	// frame on (hop 64) to the end of one second the period is the note's. A 100 Hz sine, whose
+	// full frames decide nothing either (its period's maximum stays near 0.65 r[0]), must keep its
+	// lock: it is what lets the period follow the tone, and letting go on an undecided frame would
+	// freeze it. With the check off, the voices keep the formant lag: the fixture makes the fault.
+	using T = TypeParam;
+	struct Case
+	{
+		const char* name;
+		bool voice;
+		double period; // lags at 48 kHz
+	};
+	const Case cases[] = {
+		{"voice 50 Hz", true, 960.0},
+		{"voice 59.5 Hz", true, 807.3},
+		{"voice 63 Hz", true, 762.0},
+		{"sine 100 Hz", false, 480.0},
+	};
+	constexpr int32_t hop = 64;
+	constexpr int32_t settled = 64; // the first full frame (hop 32) and the frame after it
+	for (const Case& c : cases)
+		for (bool check : {true, false})
+		{
+			SCOPED_TRACE (testing::Message () << c.name << (check ? "" : ", lock not checked"));
+			const double f = 48000.0 / c.period;
+			const std::vector<double> source =
+			    c.voice ? TamsoTest::formantPulses (f, 48000.0, 48000) : TamsoTest::sine (f, 48000.0, 48000);
+			Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+			h.checkLockOnFullFrame = check;
+			h.setSampleRate (48000);
+			h.rateOverKey = h.autocorrelationRate / h.keyReference;
+			h.setMaxBlockSize (hop);
+			h.flags |= Tamso::kShifterEnabled;
+			h.settled = false;
+			ASSERT_EQ (h.hopSize, hop);
+			ASSERT_EQ (h.pitchDetector.autocorrelationSize, 2048);
+			std::vector<T> x (source.begin (), source.end ());
+			int32_t wrongHops = 0, lockedHops = 0, counted = 0;
+			int32_t firstWrong = -1;
+			for (int32_t b = 0; (b + 1) * hop <= static_cast<int32_t> (x.size ()); ++b)
+			{
+				h.process (x.data () + b * hop, hop, false);
+				if (b < settled)
+					continue;
+				++counted;
+				const int32_t p = h.pitchDetector.pitchPeriod;
+				const bool right = p > 0 && std::fabs (1200.0 * std::log2 (p / c.period)) < 50.0;
+				if (!right && firstWrong < 0)
+					firstWrong = b;
+				wrongHops += !right;
+				lockedHops += (h.flags & Tamso::kVoiced) != 0;
+			}
+			if (check || !c.voice)
+			{
+				EXPECT_EQ (wrongHops, 0) << "of " << counted << " hops, first at hop " << firstWrong << "; last period "
+				                         << h.pitchDetector.pitchPeriod;
+				EXPECT_GT (lockedHops, counted * 9 / 10);
+			}
+			else
+				EXPECT_EQ (wrongHops, counted) << "the fixture no longer makes the start-up lock on the formant";
+		}
+}
