@@ -20,31 +20,46 @@ Module* module ()
 	return m.get ();
 }
 
-struct Plugin
+/** A started instance of the bundle; null (the benchmark skipped) when it cannot be made. */
+std::unique_ptr<PluginInstance> startedPlugin (benchmark::State& state, int zoomItem = 0)
 {
-	Plugin ()
-	{
-		if (module ())
-			instance = PluginInstance::create (*module ());
-		if (instance)
-			instance->start (ProcessingSetup {});
-	}
 	std::unique_ptr<PluginInstance> instance;
-};
+	if (module ())
+		instance = PluginInstance::create (*module ());
+	if (!instance || instance->start (ProcessingSetup {}) != Steinberg::kResultOk)
+	{
+		state.SkipWithError ("the bundle cannot be loaded");
+		return nullptr;
+	}
+	instance->controller ()->setParamNormalized (45, zoomItem / 4.0);
+	return instance;
+}
+
+/** Runs body with an editor open off-screen, or skips the benchmark. */
+template <typename Body>
+void withEditor (benchmark::State& state, int zoomItem, Body&& body)
+{
+	auto plugin = startedPlugin (state, zoomItem);
+	if (!plugin)
+		return;
+	EditorSession editor (plugin->controller ());
+	if (!editor.ok ())
+	{
+		state.SkipWithError (editor.error ().c_str ());
+		return;
+	}
+	body (editor);
+}
 
 void openEditor (benchmark::State& state)
 {
-	Plugin p;
-	if (!p.instance)
-	{
-		state.SkipWithError ("the bundle cannot be loaded");
+	auto plugin = startedPlugin (state, static_cast<int> (state.range (0)));
+	if (!plugin)
 		return;
-	}
-	p.instance->controller ()->setParamNormalized (45, state.range (0) / 4.0);
 	for (auto _ : state)
 	{
 		// Open and show the first picture, as a host's first expose would.
-		EditorSession editor (p.instance->controller ());
+		EditorSession editor (plugin->controller ());
 		if (!editor.ok ())
 		{
 			state.SkipWithError (editor.error ().c_str ());
@@ -56,66 +71,35 @@ void openEditor (benchmark::State& state)
 
 void fullRedraw (benchmark::State& state)
 {
-	Plugin p;
-	if (!p.instance)
-	{
-		state.SkipWithError ("the bundle cannot be loaded");
-		return;
-	}
-	p.instance->controller ()->setParamNormalized (45, state.range (0) / 4.0);
-	EditorSession editor (p.instance->controller ());
-	if (!editor.ok ())
-	{
-		state.SkipWithError (editor.error ().c_str ());
-		return;
-	}
-	for (auto _ : state)
-		editor.editorProbe ()->redraw (1);
-	state.counters["zoom"] = editor.zoom ();
+	withEditor (state, static_cast<int> (state.range (0)), [&] (EditorSession& editor) {
+		for (auto _ : state)
+			editor.editorProbe ()->redraw (1);
+		state.counters["zoom"] = editor.zoom ();
+	});
 }
 
 void idleNothingDirty (benchmark::State& state)
 {
-	Plugin p;
-	if (!p.instance)
-	{
-		state.SkipWithError ("the bundle cannot be loaded");
-		return;
-	}
-	EditorSession editor (p.instance->controller ());
-	if (!editor.ok ())
-	{
-		state.SkipWithError (editor.error ().c_str ());
-		return;
-	}
-	editor.editorProbe ()->redraw (0);
-	for (auto _ : state)
+	withEditor (state, 0, [&] (EditorSession& editor) {
 		editor.editorProbe ()->redraw (0);
+		for (auto _ : state)
+			editor.editorProbe ()->redraw (0);
+	});
 }
 
 void untouchedTenSeconds (benchmark::State& state)
 {
-	Plugin p;
-	if (!p.instance)
-	{
-		state.SkipWithError ("the bundle cannot be loaded");
-		return;
-	}
-	EditorSession editor (p.instance->controller ());
-	if (!editor.ok ())
-	{
-		state.SkipWithError (editor.error ().c_str ());
-		return;
-	}
-	editor.advance (200); // the first drawing
-	double redraws = 0;
-	for (auto _ : state)
-	{
-		const int before = editor.frameState ().redrawCount;
-		editor.advance (10000);
-		redraws += editor.frameState ().redrawCount - before;
-	}
-	state.counters["redraws_per_10s"] = benchmark::Counter (redraws, benchmark::Counter::kAvgIterations);
+	withEditor (state, 0, [&] (EditorSession& editor) {
+		editor.advance (200); // the first drawing
+		double redraws = 0;
+		for (auto _ : state)
+		{
+			const int before = editor.frameState ().redrawCount;
+			editor.advance (10000);
+			redraws += editor.frameState ().redrawCount - before;
+		}
+		state.counters["redraws_per_10s"] = benchmark::Counter (redraws, benchmark::Counter::kAvgIterations);
+	});
 }
 
 } // namespace

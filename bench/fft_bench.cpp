@@ -1,6 +1,6 @@
 // One hop's transforms (forward + inverse, N points) through RealFft against the same FFTW calls
-// made directly: the wrapper's own cost (the conjugate mirror of the upper half) should be small
-// next to the transform.
+// made directly: the wrapper's own cost is the conjugate mirror of the upper half that forward
+// writes; forwardHalf, which the shifter uses, leaves it out and should cost what FFTW costs.
 
 #include "dsp/AlignedArray.h"
 #include "dsp/RealFft.h"
@@ -39,6 +39,24 @@ void BM_RealFftHop (benchmark::State& state)
 	state.SetItemsProcessed (state.iterations ());
 }
 
+void BM_RealFftHalfHop (benchmark::State& state)
+{
+	const auto n = static_cast<int32_t> (state.range (0));
+	Tamso::AlignedArray<double> x (static_cast<size_t> (n)), y (static_cast<size_t> (n));
+	Tamso::AlignedArray<std::complex<double>> spectrum (static_cast<size_t> (n));
+	fillNoise (x.data (), n);
+	Tamso::RealFft fft;
+	fft.setup (n);
+	for (auto _ : state)
+	{
+		fft.forwardHalf (x.data (), spectrum.data ());
+		fft.inverse (spectrum.data (), y.data ());
+		benchmark::DoNotOptimize (y.data ());
+		benchmark::ClobberMemory ();
+	}
+	state.SetItemsProcessed (state.iterations ());
+}
+
 void BM_RawFftwHop (benchmark::State& state)
 {
 	const auto n = static_cast<int32_t> (state.range (0));
@@ -66,6 +84,7 @@ void BM_RawFftwHop (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_RealFftHop)->RangeMultiplier (2)->Range (2048, 65536);
+BENCHMARK (BM_RealFftHalfHop)->RangeMultiplier (2)->Range (2048, 65536);
 BENCHMARK (BM_RawFftwHop)->RangeMultiplier (2)->Range (2048, 65536);
 
 BENCHMARK_MAIN ();

@@ -8,6 +8,15 @@
 //                                   geometry can play (Responsive: d = 256 below 1, round(256 r)
 //                                   above; m = round(d / r)), and the pitch measured at the
 //                                   harmonizer's output, with its error against the played one
+//   harmony_bench --sung [--csv]    sung vowels from silence (glottal pulses through three formants,
+//                                   as a source-filter model and as a sum of formant-shaped
+//                                   harmonics; vibrato of 0.1 semitone, 1.5 s each, every note in a
+//                                   fresh host) at 98-220 Hz through the DSP host
+//                                   as the processor drives it ("Harmonizer", Control Start "0",
+//                                   Control 0, Mix 100, Linear), per processing mode and sample type,
+//                                   for "Natural Minor +3rd" and "Harm. Minor +3rd" in A and in C:
+//                                   the output pitch (median of a YIN tracker from 0.2 s after the
+//                                   onset) against the input times the scale's interval, in cents
 //   harmony_bench [benchmark flags] the harmonizer per processing mode (float and double, blocks of
 //                                   512, a sung note with vibrato) against the Zavoz Odurez
 //                                   at the same ratio, with the "realtime" counter (audio seconds
@@ -183,6 +192,89 @@ void printTable (bool csv)
 }
 
 //----------------------------------------------------------------------------------------------
+// Sung notes from silence through the DSP host
+
+const double kSungNotes[] = {98.0, 110.0, 123.5, 131.0, 147.0, 165.0, 196.0, 220.0};
+const char* const kSungSignals[2] = {"source", "harmonic"}; // source-filter model, formant-shaped harmonic sum
+
+/** Error in cents of the harmonized output of one sung note against input x 2^(interval / 12),
+    with the interval of the scale (list value 5..9) at the note's pitch class in the key (0 = A). */
+template <typename T>
+double sungNoteError (double f, int32_t signal, int32_t processMode, int32_t scale, int32_t key)
+{
+	using namespace Steinberg::Vst;
+	HarmonizerTest::Host<T> host (-1, 512,
+	                              {{kParamProcessMode, double (processMode)},
+	                               {kParamHarmonyScale, double (scale)},
+	                               {kParamHarmonyKey, double (key)},
+	                               {kParamTrackMode, 0},
+	                               {kParamControlStart, 26}, // "0"
+	                               {kParamControl, 0},
+	                               {kParamMix, 100}});
+	const size_t silence = static_cast<size_t> (0.1 * kRate);
+	const size_t note = static_cast<size_t> (1.5 * kRate);
+	std::vector<T> x (silence + note, T (0));
+	const std::vector<T> voice = signal == 0 ? HarmonizerTest::sungVowel<T> (f, note)
+	                                         : HarmonizerTest::movingVoice<T> (f, 0.1, 5.5, 0.0, note);
+	std::copy (voice.begin (), voice.end (), x.begin () + static_cast<std::ptrdiff_t> (silence));
+	host.process (x);
+
+	const auto pitchClass = static_cast<int32_t> (((std::lround (12.0 * std::log2 (f / 440.0)) - key) % 12 + 12) % 12);
+	const double expected = f * std::exp2 (HarmonizerTest::kScaleShifts[scale][pitchClass] / 12.0);
+	const double measured = HarmonizerTest::medianPitch (x, silence + static_cast<size_t> (0.2 * kRate), x.size (),
+	                                                     expected / 2.5, expected * 2.5);
+	return measured > 0 ? HarmonizerTest::cents (measured / expected) : NAN;
+}
+
+void printSungTable (bool csv)
+{
+	struct Setting
+	{
+		int32_t scale, key;
+		const char* name;
+	};
+	const Setting settings[] = {{5, 0, "Natural Minor +3rd, key A"},
+	                            {5, 3, "Natural Minor +3rd, key C"},
+	                            {6, 0, "Harm. Minor +3rd, key A"},
+	                            {6, 3, "Harm. Minor +3rd, key C"}};
+	if (csv)
+		std::printf ("scale,key,signal,mode,type,input_hz,error_cents\n");
+	double worst = 0;
+	for (const Setting& s : settings)
+	{
+		if (!csv)
+		{
+			std::printf ("\n%s: output pitch against the scale's interval (cents)\n  input (Hz)                    ", s.name);
+			for (double f : kSungNotes)
+				std::printf ("%7.1f", f);
+			std::printf ("\n");
+		}
+		for (int32_t signal = 0; signal < 2; ++signal)
+		for (int32_t mode = 0; mode < 3; ++mode)
+			for (int32_t type = 0; type < 2; ++type)
+			{
+				if (!csv)
+					std::printf ("  %-9s %-10s %-7s ", kSungSignals[signal], kProcessModes[mode], type == 0 ? "32-bit" : "64-bit");
+				for (double f : kSungNotes)
+				{
+					const double e = type == 0 ? sungNoteError<float> (f, signal, mode, s.scale, s.key)
+					                           : sungNoteError<double> (f, signal, mode, s.scale, s.key);
+					worst = std::max (worst, std::isfinite (e) ? std::fabs (e) : 1e9);
+					if (csv)
+						std::printf ("%d,%d,%s,%s,%s,%.1f,%.1f\n", s.scale, s.key, kSungSignals[signal], kProcessModes[mode],
+						             type == 0 ? "float" : "double", f, e);
+					else
+						std::printf ("%+7.0f", e);
+				}
+				if (!csv)
+					std::printf ("\n");
+			}
+	}
+	if (!csv)
+		std::printf ("\nlargest |error| %.1f cents\n", worst);
+}
+
+//----------------------------------------------------------------------------------------------
 // Realtime factor
 
 constexpr int32_t kBlock = 512;
@@ -272,13 +364,21 @@ BENCHMARK (BM_UpdateHarmonyRatio)->Arg (0)->Arg (1)->Arg (2);
 int main (int argc, char** argv)
 {
 	bool table = false;
+	bool sung = false;
 	bool csv = false;
 	for (int i = 1; i < argc; ++i)
 	{
 		if (std::strcmp (argv[i], "--table") == 0)
 			table = true;
+		else if (std::strcmp (argv[i], "--sung") == 0)
+			sung = true;
 		else if (std::strcmp (argv[i], "--csv") == 0)
 			csv = true;
+	}
+	if (sung)
+	{
+		printSungTable (csv);
+		return 0;
 	}
 	if (table)
 	{

@@ -5,8 +5,10 @@
 //                                          detection range, per processing mode, hop by hop
 //                                          through the harmonizer itself (its window, transform,
 //                                          power spectrum and peak search feed the detector)
-//   ... --quality --full-frame-lock        through the harmonizer with its lock waiting for a full
-//                                          frame after every transient (lockOnFullFrames)
+//   ... --quality --no-lock-check          through the harmonizer without the check of the period
+//                                          lock on the first full frame after a transient and
+//                                          its repeats in Responsive (checkLockOnFullFrame off:
+//                                          the lock holds as first set)
 //   ... --quality --standalone [--csv]     the same on frames analysed by the test-side stand-in
 //                                          for the hop (tests/dsp/PitchFrame.h): the detector
 //                                          alone
@@ -144,11 +146,11 @@ Tally runTone (const Mode& mode, Signal s, double f, int32_t hops)
     hop, each completing exactly one; the hops while the first frame fills with the tone are not
     counted. */
 template <typename T>
-Tally runToneThroughHarmonizer (const Mode& mode, Signal s, double f, int32_t hops, bool fullFrameLock)
+Tally runToneThroughHarmonizer (const Mode& mode, Signal s, double f, int32_t hops, bool lockCheck)
 {
 	using Harmonizer = Tamso::CHarmonizer<T, 11, 5, 8, 1, 0, 0, 32, 3>;
 	Harmonizer h (600, T (0.1), 25, 0.5, 1);
-	h.lockOnFullFrames = fullFrameLock;
+	h.checkLockOnFullFrame = lockCheck;
 	if (mode.largeFft)
 		h.flags |= Tamso::kLargeFft;
 	if (mode.hop * 32 != mode.fftSize)
@@ -193,7 +195,7 @@ Tally runToneThroughHarmonizer (const Mode& mode, Signal s, double f, int32_t ho
 }
 
 template <typename T>
-void qualityTable (bool csv, const char* typeName, bool standalone, bool fullFrameLock)
+void qualityTable (bool csv, const char* typeName, bool standalone, bool lockCheck)
 {
 	// Semitone steps from 50 Hz to 2900 Hz (the lag axis ends at 3000 Hz; Responsive's longest
 	// lag is 1023, about 47 Hz).
@@ -209,8 +211,8 @@ void qualityTable (bool csv, const char* typeName, bool standalone, bool fullFra
 	for (const Mode& mode : kModes)
 	{
 		const char* analysis = standalone      ? "stand-in frames"
-		                       : fullFrameLock ? "through the harmonizer, lock on full frames"
-		                                       : "through the harmonizer";
+		                       : lockCheck ? "through the harmonizer"
+		                                   : "through the harmonizer, lock not checked after the onset";
 		if (!csv)
 			std::printf ("\n%s, %s (N %d, acN %d, hop %d), %s: %% of steady hops\n", typeName, mode.name, mode.fftSize,
 			             mode.largeFft ? 4096 : 2048, mode.hop, analysis);
@@ -225,13 +227,13 @@ void qualityTable (bool csv, const char* typeName, bool standalone, bool fullFra
 				for (double f : frequencies)
 					if (f >= band.lo && f < band.hi)
 						t.add (standalone ? runTone<T> (mode, s, f, 24)
-						                  : runToneThroughHarmonizer<T> (mode, s, f, 24, fullFrameLock));
+						                  : runToneThroughHarmonizer<T> (mode, s, f, 24, lockCheck));
 				total.add (t);
 				const double hops = t.hops > 0 ? t.hops : 1;
 				const double cents = t.correct > 0 ? t.centsSum / t.correct : 0;
 				if (csv)
 					std::printf ("%s,%s,%s,%s,%g,%g,%d,%d,%d,%d,%d,%.2f\n",
-					             standalone ? "standalone" : fullFrameLock ? "harmonizer-full-frame-lock" : "harmonizer",
+					             standalone ? "standalone" : lockCheck ? "harmonizer" : "harmonizer-no-lock-check",
 					             typeName, mode.name, kSignalNames[s], band.lo, band.hi, t.hops, t.correct, t.octave, t.other,
 					             t.none, cents);
 				else
@@ -305,7 +307,7 @@ int main (int argc, char** argv)
 	bool quality = false;
 	bool csv = false;
 	bool standalone = false;
-	bool fullFrameLock = false;
+	bool lockCheck = true;
 	for (int i = 1; i < argc; ++i)
 	{
 		if (std::strcmp (argv[i], "--quality") == 0)
@@ -314,15 +316,15 @@ int main (int argc, char** argv)
 			csv = true;
 		else if (std::strcmp (argv[i], "--standalone") == 0)
 			standalone = true;
-		else if (std::strcmp (argv[i], "--full-frame-lock") == 0)
-			fullFrameLock = true;
+		else if (std::strcmp (argv[i], "--no-lock-check") == 0)
+			lockCheck = false;
 	}
 	if (quality)
 	{
 		if (csv)
 			std::printf ("analysis,type,mode,signal,band_lo,band_hi,hops,correct,octave,other,none,mean_cents\n");
-		qualityTable<double> (csv, "double", standalone, fullFrameLock);
-		qualityTable<float> (csv, "float", standalone, fullFrameLock);
+		qualityTable<double> (csv, "double", standalone, lockCheck);
+		qualityTable<float> (csv, "float", standalone, lockCheck);
 		return 0;
 	}
 	benchmark::Initialize (&argc, argv);

@@ -25,7 +25,10 @@ run_suite() {
 
 run_suite build-tests -DTAMSO_BUILD_TESTS=ON -DTAMSO_BUILD_BENCH=ON
 if [ "$quick" -eq 0 ]; then
+  # fontconfig keeps the fonts that pango's shared font map loaded until the process ends; the
+  # file suppresses that library's reports only.
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$root/tests/lsan-suppressions.txt:print_suppressions=0" \
     run_suite build-sanitize -DTAMSO_BUILD_TESTS=ON -DTAMSO_BUILD_BENCH=OFF -DTAMSO_SANITIZE=ON
 fi
 echo "All tests passed."

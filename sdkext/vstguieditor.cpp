@@ -67,78 +67,63 @@ public:
 	explicit RunLoopBridge (Linux::IRunLoop* host) : host (host) { host->addRef (); }
 	~RunLoopBridge () override
 	{
-		for (EventHandler* h : events)
-		{
-			h->target = nullptr;
-			host->unregisterEventHandler (h);
-			h->release ();
-		}
-		for (TimerHandler* h : timers)
-		{
-			h->target = nullptr;
-			host->unregisterTimer (h);
-			h->release ();
-		}
+		while (!events.empty ())
+			unregisterEventHandler (events.back ()->target);
+		while (!timers.empty ())
+			unregisterTimer (timers.back ()->target);
 		host->release ();
 	}
 
 	bool registerEventHandler (int fd, VSTGUI::X11::IEventHandler* handler) override
 	{
-		auto* h = new EventHandler (handler);
-		if (host->registerEventHandler (h, fd) != kResultTrue)
-		{
-			h->release ();
-			return false;
-		}
-		events.push_back (h);
-		return true;
+		return add (events, handler, [&] (EventHandler* h) { return host->registerEventHandler (h, fd); });
 	}
-
 	bool unregisterEventHandler (VSTGUI::X11::IEventHandler* handler) override
 	{
-		for (auto it = events.begin (); it != events.end (); ++it)
-		{
-			if ((*it)->target != handler)
-				continue;
-			EventHandler* h = *it;
-			events.erase (it);
-			h->target = nullptr;
-			host->unregisterEventHandler (h);
-			h->release ();
-			return true;
-		}
-		return false;
+		return remove (events, handler, [this] (EventHandler* h) { host->unregisterEventHandler (h); });
 	}
-
 	bool registerTimer (uint64_t intervalMs, VSTGUI::X11::ITimerHandler* handler) override
 	{
-		auto* h = new TimerHandler (handler);
-		if (host->registerTimer (h, intervalMs) != kResultTrue)
-		{
-			h->release ();
-			return false;
-		}
-		timers.push_back (h);
-		return true;
+		return add (timers, handler, [&] (TimerHandler* h) { return host->registerTimer (h, intervalMs); });
 	}
-
 	bool unregisterTimer (VSTGUI::X11::ITimerHandler* handler) override
 	{
-		for (auto it = timers.begin (); it != timers.end (); ++it)
-		{
-			if ((*it)->target != handler)
-				continue;
-			TimerHandler* h = *it;
-			timers.erase (it);
-			h->target = nullptr;
-			host->unregisterTimer (h);
-			h->release ();
-			return true;
-		}
-		return false;
+		return remove (timers, handler, [this] (TimerHandler* h) { host->unregisterTimer (h); });
 	}
 
 private:
+	/** Wraps target in a host handler and registers it; the wrapper is kept until removed. */
+	template <typename Wrapper, typename Target, typename Register>
+	static bool add (std::vector<Wrapper*>& list, Target* target, Register&& registerWithHost)
+	{
+		auto* h = new Wrapper (target);
+		if (registerWithHost (h) != kResultTrue)
+		{
+			h->release ();
+			return false;
+		}
+		list.push_back (h);
+		return true;
+	}
+
+	/** Unregisters the wrapper of target; it forwards nothing even if the host still calls it. */
+	template <typename Wrapper, typename Target, typename Unregister>
+	static bool remove (std::vector<Wrapper*>& list, Target* target, Unregister&& unregisterWithHost)
+	{
+		for (auto it = list.begin (); it != list.end (); ++it)
+		{
+			if ((*it)->target != target)
+				continue;
+			Wrapper* h = *it;
+			list.erase (it);
+			h->target = nullptr;
+			unregisterWithHost (h);
+			h->release ();
+			return true;
+		}
+		return false;
+	}
+
 	Linux::IRunLoop* host;
 	std::vector<EventHandler*> events;
 	std::vector<TimerHandler*> timers;

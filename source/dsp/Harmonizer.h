@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace Tamso {
@@ -245,7 +246,8 @@ public:
 	{
 		Base::reset ();
 		pitchDetector.reset (this->flags);
-		hopsSinceTransient = 0;
+		hopsSinceOnset = kNoOnset;
+		lockRechecks = 0;
 	}
 
 	/** r clamped to the shifter's range [0.0625, 16]; a ratio that is not a number gives 1. */
@@ -270,14 +272,13 @@ public:
 	ScaleMap<T> scaleMap;
 	CPitchDetector<T> pitchDetector;        // the per-hop period estimate
 
-	/** Whether the period lock (kVoiced) waits until a whole frame has passed since the last
-	    transient frame. false (the default): the detector locks whenever its rule confirms a
-	    period. While a note fills the frame after its onset, the few periods in it make the
-	    strongest harmonic's period look like the note's; locked there, the detector keeps that
-	    harmonic for as long as the note is held (a voice below about 235 Hz in Responsive mode,
-	    whose strongest harmonic is its first formant near 700 Hz). true keeps those first hops
-	    unlocked. Kept for comparison measurements. */
-	bool lockOnFullFrames = false;
+	/** Whether the first full frame after an onset checks the period lock (see
+	    CPitchDetector::confirmLock), and in Responsive the following frame's hops while none has
+	    borne it out. true (the default): a lock set while a low note still filled the frame, on
+	    the period of a strong harmonic, lets go when a full frame neither bears it out nor agrees
+	    with it. false: the lock holds as first set. Kept for comparison measurements
+	    (pitch_detect_bench --quality --no-lock-check). */
+	bool checkLockOnFullFrame = true;
 
 protected:
 	// The shifter's detection hooks.
@@ -308,22 +309,42 @@ protected:
 
 	void detectPitch () override
 	{
-		pitchDetector.detectPitch (this->flags, this->maxBin, this->peakBins.data (), this->peakCount,
-		                           this->binAboveFloor.data ());
-		if (!lockOnFullFrames)
-			return;
-		const int32_t hopsPerFrame = this->fftSize / this->hopSize;
-		if (this->flags & kTransientFrame)
-			hopsSinceTransient = 0;
-		if (hopsSinceTransient < hopsPerFrame)
-		{
-			this->flags &= ~kVoiced;
-			++hopsSinceTransient;
-		}
+		// A transient frame while no count runs starts one (an onset); transients within the next
+		// frame's worth of hops do not restart it, since a low voice can raise one with every
+		// glottal pulse. The frame hopsPerFrame hops after the onset is the first that lies wholly
+		// after it: 32 hops in Responsive and Stable, 64 in Maximum.
+		const int32_t hopsPerFrame = this->hopSize > 0 ? this->fftSize / this->hopSize : 0;
+		if (hopsSinceOnset <= hopsPerFrame)
+			++hopsSinceOnset;
+		else if (this->flags & kTransientFrame)
+			hopsSinceOnset = 0;
+		const bool firstFullFrame = checkLockOnFullFrame && hopsPerFrame > 0 && hopsSinceOnset == hopsPerFrame;
+		// With the short autocorrelation (Responsive) a full frame of a low voice need not decide:
+		// the period of a note below about 65 Hz stands out only in the frames that begin near a
+		// glottal pulse. A lock the first full frame left unsettled is checked again on each hop of
+		// the next frame's worth, until a frame bears it out or replaces it with a period it locks
+		// itself. The large autocorrelation holds enough periods to decide on its first full
+		// frame, and keeps the single check.
+		const bool recheck = !firstFullFrame && lockRechecks > 0;
+		if (recheck)
+			--lockRechecks;
+		const LockCheckKind kind =
+		    firstFullFrame ? LockCheckKind::kFirstFullFrame : (recheck ? LockCheckKind::kAgain : LockCheckKind::kNone);
+		const LockCheck check = pitchDetector.detectPitch (this->flags, this->maxBin, this->peakBins.data (),
+		                                                   this->peakCount, this->binAboveFloor.data (), kind);
+		if (firstFullFrame)
+			lockRechecks = (check == LockCheck::kUnsettled && pitchDetector.autocorrelationSize < kLargestAutocorrelation)
+			                   ? hopsPerFrame
+			                   : 0;
+		else if (recheck && check != LockCheck::kUnsettled)
+			lockRechecks = 0;
 	}
 
 private:
-	int32_t hopsSinceTransient = 0; // hops since the last transient frame, up to a frame's worth
+	static constexpr int32_t kNoOnset = std::numeric_limits<int32_t>::max ();
+
+	int32_t hopsSinceOnset = kNoOnset; // hops since the onset being counted; kNoOnset while none is
+	int32_t lockRechecks = 0;          // hops left in which an unsettled lock is checked again
 
 	/** Interval ratio of the table scale at pitch class j (12: the default entry). */
 	T scaleRatio (int32_t j) const noexcept

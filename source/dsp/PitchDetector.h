@@ -11,14 +11,18 @@
 // The search weighs up to 16 local maxima of r after its first upward zero crossing, checks the
 // strongest for octave relatives, and keeps its result from hop to hop: a frame that yields no
 // usable period leaves the previous one in place. While the period is locked (kVoiced) a candidate
-// within 10 % of it wins at once, so the estimate does not flip between octaves on a held note.
+// within 10 % of it wins at once, so the estimate does not flip between octaves on a held note. A
+// lock set while a note still filled the frame after its onset is checked on the first full frame
+// (confirmLock), and with the short autocorrelation on the following frame's hops while no full
+// frame has borne it out (the harmonizer decides when to ask).
 //
 // Threads: prepare, configure, makeBlockBuffers and releaseBuffers run on the set-up thread (they
 // allocate, and the transforms' setup may plan and lock). select runs wherever the shifter's
 // configure runs, the audio thread included (a processing-mode change at the silent point of the
 // output fade): it only picks from what prepare made. reset, loadPowerSpectrum, detectPitch and
 // searchPeriod run on the audio thread once per hop: they use only the memory made by the set-up,
-// never allocate, lock or throw, and every loop is bounded by the table sizes.
+// never allocate, lock or throw, and every loop is bounded by the table sizes (confirmLock, which
+// detectPitch calls when asked to check the lock, too).
 
 #include "dsp/AlignedArray.h"
 #include "dsp/PitchShifter.h"
@@ -40,6 +44,24 @@ constexpr int32_t kPitchCandidates = 16;
 
 /** The larger autocorrelation size (Stable, Maximum); Responsive uses half of it. */
 constexpr int32_t kLargestAutocorrelation = 4096;
+
+/** Which check of the period lock (CPitchDetector::confirmLock) a frame gets. */
+enum class LockCheckKind : int32_t
+{
+	kNone,           // no check: the search alone
+	kFirstFullFrame, // any estimate of the frame's own that differs from the lock replaces it
+	kAgain,          // only an estimate the frame locks itself replaces it
+};
+
+/** What a check of the period lock (CPitchDetector::confirmLock) found in the frame. */
+enum class LockCheck : int32_t
+{
+	kNotChecked, // no check asked for, or no lock held (or the frame had no energy) to check
+	kBorneOut,   // the frame bears the lock out: a strong maximum within its 10 %, or its own
+	             // locked estimate is the locked period or an octave of it; the lock stands
+	kUnsettled,  // the frame decides nothing, or agrees only without locking; the lock stands
+	kReleased,   // the frame's own estimate is another period: it replaced the lock
+};
 
 template <typename T>
 class CPitchDetector
@@ -164,17 +186,23 @@ public:
 	/** The hop's period estimate from W, which the polar conversion has filled. flags: the
 	    shifter's flag word (reads kDcDominant, kTransientFrame and kVoiced, writes kVoiced);
 	    maxBin: the frame's strongest bin; peakBins/peakCount/binAboveFloor: the frame's peak list and
-	    floor marks. Writes pitchPeriod. W is used as work space. */
-	void detectPitch (int32_t& flags, int32_t maxBin, const int32_t* peakBins, int32_t peakCount,
-	                  const int32_t* binAboveFloor) noexcept
+	    floor marks. Writes pitchPeriod. W is used as work space.
+	    checkLock: check a held lock against this frame before the search (confirmLock); the
+	    harmonizer asks on the first frame that lies wholly after an onset (a transient frame),
+	    since a lock set before it was set on a frame that the note only partly filled, where the
+	    few periods in the frame can let a strong harmonic pass for the period, and in Responsive
+	    again on later frames while none has borne the lock out. Returns what the check found
+	    (LockCheck::kNotChecked when none was asked for or none could be made). */
+	LockCheck detectPitch (int32_t& flags, int32_t maxBin, const int32_t* peakBins, int32_t peakCount,
+	                       const int32_t* binAboveFloor, LockCheckKind checkLock = LockCheckKind::kNone) noexcept
 	{
 		if (flags & kDcDominant)
 		{
 			fail (flags);
-			return;
+			return LockCheck::kNotChecked;
 		}
 		if (halfAutocorrelationSize == 0 || lagPeaks.empty ())
-			return; // not set up: nothing to decide
+			return LockCheck::kNotChecked; // not set up: nothing to decide
 
 		// The DC power would add a constant to every lag; bin N/2 has no power value when acN = N.
 		Complex* w = workSpectrum.data ();
@@ -190,15 +218,75 @@ public:
 		double* r = autocorrelation.data ();
 		autocorrelationFft.inverse (w, r);
 
+		const T* searched;
 		if constexpr (std::is_same_v<T, float>)
 		{
 			float* rs = autocorrelationSingle.data ();
 			for (int32_t k = 0; k < halfAutocorrelationSize; ++k)
 				rs[k] = static_cast<float> (r[k]);
-			searchPeriod (rs, flags, peakBins, peakCount, binAboveFloor);
+			searched = rs;
 		}
 		else
-			searchPeriod (r, flags, peakBins, peakCount, binAboveFloor);
+			searched = r;
+		const LockCheck check = checkLock != LockCheckKind::kNone
+		                            ? confirmLock (searched, flags, peakBins, peakCount, binAboveFloor, checkLock)
+		                            : LockCheck::kNotChecked;
+		if (check != LockCheck::kReleased)
+			searchPeriod (searched, flags, peakBins, peakCount, binAboveFloor);
+		return check;
+	}
+
+	/** On the first full frame after an onset, a lock held from the frames before is checked against
+	    this frame (and, where the harmonizer asks, on later frames too). While a low note fills the
+	    frame after its onset, the frame holds only a few of its periods, and the period of its
+	    strongest harmonic (a voice's first formant near 700 Hz) can pass for the note's; locked there,
+	    the 10 % rule would keep that harmonic for as long as the note is held: a wrong scale degree.
+	    The full frame shows it: no local maximum within the lock's 10 % exceeds 0.8 r[0] (the value at
+	    which the search itself takes a lag as the period; 0.35 to 0.55 r[0] on such voices, above 0.95
+	    on held tones whose lock is right), and the frame's own estimate (the search as if unlocked and
+	    with no period before) is a period that is neither within the lock's 10 % nor an octave of the
+	    locked one. Then the lock lets go and the frame's estimate stands, locked or not as the search
+	    decided. In every other case the lock stands: octaves give the same harmony; a high tone whose
+	    full frame peaks strongest at two or three periods (a period between whole lags) still
+	    correlates above 0.95 at the locked one; and a frame that decides nothing has nothing to put in
+	    the lock's place.
+	    A frame that decides nothing, or agrees without locking its estimate itself, has not borne
+	    the lock out either (kUnsettled): with the short autocorrelation a 50 to 65 Hz voice has
+	    only about two periods in the searched lags, so its period stands out only in the frames
+	    that begin near a glottal pulse, and a frame between them can decide nothing or weigh the
+	    lag of the first formant (where its harmonics fall in phase) as the period. Whether to look
+	    again on the next frames is the caller's choice; such a later check (kAgain) lets the lock
+	    go only for an estimate the frame locks itself, since the frames between pulses that agree
+	    with the formant lag do so without locking it, and would otherwise take a right lock away
+	    for a hop at each check.
+	    Returns kReleased when the lock was let go (pitchPeriod and flags hold the frame's
+	    estimate; the caller's search must not run); otherwise the caller's search is still to
+	    run, everything as it was on entry. */
+	LockCheck confirmLock (const T* r, int32_t& flags, const int32_t* peakBins, int32_t peakCount,
+	                       const int32_t* binAboveFloor, LockCheckKind kind = LockCheckKind::kFirstFullFrame) noexcept
+	{
+		const int32_t locked = pitchPeriod;
+		if (!(flags & kVoiced) || locked <= 0 || !(r[0] > T (0)))
+			return LockCheck::kNotChecked;
+		const T confirming = T (0.8) * r[0];
+		for (int32_t lag = locked - locked / 10; lag <= locked + locked / 10 && lag < halfAutocorrelationSize - 1; ++lag)
+			if (lag > 0 && r[lag] > confirming && r[lag - 1] < r[lag] && r[lag] > r[lag + 1])
+				return LockCheck::kBorneOut;
+		int32_t ownFlags = flags & ~kVoiced;
+		pitchPeriod = 0;
+		searchPeriod (r, ownFlags, peakBins, peakCount, binAboveFloor);
+		const int32_t own = pitchPeriod;
+		pitchPeriod = locked;
+		if (own <= 0)
+			return LockCheck::kUnsettled;
+		const bool ownLocked = (ownFlags & kVoiced) != 0;
+		if (std::fabs (T (1) - T (own) / T (locked)) < T (0.1) || octaveRelated (own, locked))
+			return ownLocked ? LockCheck::kBorneOut : LockCheck::kUnsettled;
+		if (kind == LockCheckKind::kAgain && !ownLocked)
+			return LockCheck::kUnsettled;
+		pitchPeriod = own;
+		flags = ownFlags;
+		return LockCheck::kReleased;
 	}
 
 	/** Steps 4 to 16 of the estimate on an autocorrelation r of at least acN/2 entries (r[0] the

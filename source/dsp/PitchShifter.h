@@ -8,7 +8,9 @@
 // a grain of d samples played in m samples sounds D = d/m times higher. Frames that start a sound
 // skip the vocoder and use the plain input. The grains overlap-add into the output accumulator;
 // the wet signal goes through two ramped bell filters and is mixed with the input delayed by the
-// same latency.
+// same latency. When the grain geometry changes, grains made for the old ratio still sound while
+// those for the new one arrive: their summed level is held to the steady level, and the old ones
+// play out through the post filters they were made for (the fading paths).
 //
 // Template constants: kFftBits, kOverlapBits and kGrainBits are the base-2 exponents of the base
 // FFT size (2048), the overlap (hop = N / 32) and the base minimum grain (256); kVariant selects
@@ -112,10 +114,17 @@ public:
 			clearRange (prevMagnitudes.data (), binCount);
 			clearRange (prevPhases.data (), binCount);
 			clearRange (synthPhases.data (), binCount);
+			ringStart = 0;
 			clearRange (inputRing.data (), fftSize - hopSize);
-			clearRange (outputAccumulator.data (), std::max (accumulatorUsed, accumulatorDirty));
+			clearRange (accumulator (), std::max (accumulatorUsed, accumulatorDirty));
+			clearRange (shares (), std::max (accumulatorUsed, accumulatorDirty));
 		}
+		accumulatorStart = 0;
 		accumulatorDirty = 0;
+		levelTransition = 0;
+		lastGrainKind = kNoGrain;
+		for (FadingPath& path : fadingPaths)
+			path.end ();
 		if constexpr (kZavozOdurez)
 			unityCount = unityHoldLength;
 		if constexpr (kHarmonizerBase)
@@ -185,7 +194,12 @@ public:
 
 		// The buffers: made by setSampleRate for the largest mode; here only cleared.
 		outputAccumulator.clear ();
+		shareAccumulator.clear ();
+		accumulatorStart = 0;
+		for (FadingPath& path : fadingPaths)
+			path.accumulator.clear ();
 		accumulatorDirty = 0;
+		ringStart = 0;
 		clearRange (inputRing.data (), n + hopSize);
 		clearRange (frameBuffer.data (), 2 * kBaseFftSize * g);
 		clearRange (spectrum.data (), n);
@@ -269,6 +283,7 @@ public:
 		if (fftSize == 0)
 			return;
 		const int32_t oldGrain = grainLength;
+		const int32_t oldOutputGrain = outputGrainLength;
 		const double oldRatio = effectiveRatio;
 		const bool rebuild = (flags & kReconfigure) != 0;
 		const T r = pitchRatio;
@@ -329,6 +344,13 @@ public:
 		const T s = T (ratio) * synthesisGainBase * T (fftSize) * outputGain / T (d);
 		vec::scale (synthesisWindow.data (), synthesisWindowBase.data (), s, d);
 
+		// A new geometry set between blocks (by the host): the grains made so far go on through the
+		// post filters designed for them, on a fading path.
+		const bool geometryChanged = d != oldGrain || m != oldOutputGrain;
+		const bool split = geometryChanged && !rebuild && !inBlock && accumulatorDirty > 0;
+		if (split)
+			moveToFadingPath (oldRatio);
+
 		const int32_t oldUsed = accumulatorUsed;
 		accumulatorUsed = hopSize + m;
 		// Entries up to the dirty length may still hold tails of longer grains: never clear those.
@@ -336,16 +358,31 @@ public:
 		{
 			const int32_t from = std::max (oldUsed, accumulatorDirty);
 			if (accumulatorUsed > from)
-				clearRange (outputAccumulator.data () + from, accumulatorUsed - from);
+			{
+				clearRange (accumulator () + from, accumulatorUsed - from);
+				clearRange (shares () + from, accumulatorUsed - from);
+			}
 		}
 
 		if (ratio != 1.0)
 			frameResampler.set (m, d);
 
+		// A new geometry: its grains meet the old ones in the overlap-add (configure resets).
+		if (geometryChanged || rebuild)
+			buildGrainShares ();
+		if (geometryChanged && !rebuild)
+			beginLevelTransition ();
+
 		cutFrequency = postFilterFrequency * T (ratio);
 		boostFrequency = postFilterFrequency * std::sqrt (T (ratio));
 		designPostFilter (cutCoefficients, cutFrequency, postFilterBandwidth, -postFilterGainDb, sampleRate);
 		designPostFilter (boostCoefficients, boostFrequency, postFilterBandwidth, postFilterGainDb, sampleRate);
+		if (split)
+		{
+			// The main path now starts from silence: its filter starts at the new design.
+			cutCoefficients.snap ();
+			boostCoefficients.snap ();
+		}
 	}
 
 	/** Bell section design (gain gainDb at f0, bandwidth as quality): new smoother targets.
@@ -463,8 +500,9 @@ public:
 	//------------------------------------------------------------------------------------------
 	// Per-hop steps (public so that tests can drive one hop's analysis)
 
-	/** Step 10: magnitudes and phases of every bin below binCount, taper below keptBins when
-	    shifting up. The harmonizer base goes through the power spectrum (toPolarWithPower). */
+	/** Step 10: magnitudes of every bin below binCount and the phases the hop reads
+	    (phasedBinCount), taper below keptBins when shifting up. The harmonizer base goes through
+	    the power spectrum (toPolarWithPower). */
 	void toPolar ()
 	{
 		if constexpr (kHarmonizerBase)
@@ -476,24 +514,66 @@ public:
 		const double* s = reinterpret_cast<const double*> (spectrum.data ());
 		double* mag = magnitudes.data ();
 		double* ph = phases.data ();
-		// The phases of every bin are computed: a peak region above keptBins can reach below it.
+		phasedBins = phasedBinCount ();
 		int32_t k = 0;
+		for (; k + 4 <= phasedBins; k += 4)
+		{
+			__m256d re, im;
+			loadBins (s, k, re, im);
+			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
+			_mm256_storeu_pd (ph + k, vec::atan2x4 (im, re));
+		}
 		for (; k + 4 <= binCount; k += 4)
 		{
-			const __m256d a = _mm256_loadu_pd (s + 2 * k);
-			const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
-			const __m256d re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
-			const __m256d im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
+			__m256d re, im;
+			loadBins (s, k, re, im);
 			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
-			_mm256_storeu_pd (ph + k, Sleef_atan2d4_u35 (im, re));
 		}
 		for (; k < binCount; ++k)
 		{
 			mag[k] = std::hypot (s[2 * k], s[2 * k + 1]);
-			ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
+			if (k < phasedBins)
+				ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
 		}
 		if (flags & kShiftingUp)
 			taperBelowKeptBand (mag);
+	}
+
+	/** Bins whose phases a hop computes: every bin, or when shifting up the groups of four that
+	    start below keptBins (the others are cleared before the inverse transform). A locking peak
+	    above them gets its group's phases when the propagation needs it (phaseGroup). */
+	int32_t phasedBinCount () const
+	{
+		if (!(flags & kShiftingUp))
+			return binCount;
+		return std::min (binCount, (keptBins + 3) & ~3);
+	}
+
+	/** The phases of the group of four bins (or the trailing bins) that holds bin k, from the
+	    analysis spectrum, exactly as the polar conversion computes them. */
+	void phaseGroup (int32_t k)
+	{
+		const double* s = reinterpret_cast<const double*> (spectrum.data ());
+		double* ph = phases.data ();
+		const int32_t first = k & ~3;
+		if (first + 4 <= binCount)
+		{
+			__m256d re, im;
+			loadBins (s, first, re, im);
+			_mm256_storeu_pd (ph + first, vec::atan2x4 (im, re));
+		}
+		else
+			for (int32_t j = first; j < binCount; ++j)
+				ph[j] = std::atan2 (s[2 * j + 1], s[2 * j]);
+	}
+
+	/** Real and imaginary parts of bins k .. k + 3 of the interleaved spectrum s. */
+	static void loadBins (const double* s, int32_t k, __m256d& re, __m256d& im)
+	{
+		const __m256d a = _mm256_loadu_pd (s + 2 * k);
+		const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
+		re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
+		im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
 	}
 
 	/** Scales the bins just below keptBins by j / taper (bin keptBins - j), so the kept band ends
@@ -518,31 +598,44 @@ public:
 	{
 		dcValue = spectrum[0].real ();
 		const double* s = reinterpret_cast<const double*> (spectrum.data ());
-		double* power = magnitudes.data (); // the power first, its roots in place afterwards
+		// The power goes to the scratch (free between the transform and the propagation), the
+		// magnitudes are its roots, taken in the same pass; the few tapered bins take theirs again.
+		double* power = phaseWork.data ();
+		double* mag = magnitudes.data ();
 		double* ph = phases.data ();
+		phasedBins = phasedBinCount ();
 		int32_t k = 0;
+		for (; k + 4 <= phasedBins; k += 4)
+		{
+			__m256d re, im;
+			loadBins (s, k, re, im);
+			const __m256d p = _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im));
+			_mm256_storeu_pd (power + k, p);
+			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (p));
+			_mm256_storeu_pd (ph + k, vec::atan2x4 (im, re));
+		}
 		for (; k + 4 <= binCount; k += 4)
 		{
-			const __m256d a = _mm256_loadu_pd (s + 2 * k);
-			const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
-			const __m256d re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
-			const __m256d im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
-			_mm256_storeu_pd (power + k, _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im)));
-			_mm256_storeu_pd (ph + k, Sleef_atan2d4_u35 (im, re));
+			__m256d re, im;
+			loadBins (s, k, re, im);
+			const __m256d p = _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im));
+			_mm256_storeu_pd (power + k, p);
+			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (p));
 		}
 		for (; k < binCount; ++k)
 		{
 			power[k] = std::fma (s[2 * k], s[2 * k], s[2 * k + 1] * s[2 * k + 1]);
-			ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
+			mag[k] = std::sqrt (power[k]);
+			if (k < phasedBins)
+				ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
 		}
 		if (flags & kShiftingUp)
+		{
 			taperBelowKeptBand (power);
+			for (int32_t j = std::max (keptBins - taperBins + 1, 1); j < keptBins; ++j)
+				mag[j] = std::sqrt (power[j]);
+		}
 		loadPowerSpectrum (power, binCount);
-		k = 0;
-		for (; k + 4 <= binCount; k += 4)
-			_mm256_storeu_pd (power + k, _mm256_sqrt_pd (_mm256_loadu_pd (power + k)));
-		for (; k < binCount; ++k)
-			power[k] = std::sqrt (power[k]);
 	}
 
 	/** Step 11: the largest magnitude and the peaks with their regions. */
@@ -552,22 +645,7 @@ public:
 		if constexpr (kHarmonizerBase)
 			dcMagnitude = mag[0];
 		mag[0] = 0;
-		// Four interleaved lanes, each keeping its first maximum; the lowest lane wins a tie.
-		double laneMax[4] = {mag[0], mag[1], mag[2], mag[3]};
-		int32_t laneBin[4] = {0, 1, 2, 3};
-		for (int32_t k = 4; k + 4 <= binCount; k += 4)
-			for (int32_t l = 0; l < 4; ++l)
-				if (mag[k + l] > laneMax[l])
-				{
-					laneMax[l] = mag[k + l];
-					laneBin[l] = k + l;
-				}
-		int32_t best = 0;
-		for (int32_t l = 1; l < 4; ++l)
-			if (laneMax[l] > laneMax[best])
-				best = l;
-		maxMagnitude = laneMax[best];
-		maxBin = laneBin[best];
+		largestMagnitude (mag, binCount, maxMagnitude, maxBin);
 		if constexpr (kHarmonizerBase)
 		{
 			if (dcMagnitude > maxMagnitude)
@@ -587,17 +665,7 @@ public:
 	{
 		bool transient;
 		if (levelRatio > T (1))
-		{
-			const int32_t bins = (flags & kLargeFft) ? kBaseFftSize : kBaseFftSize / 2;
-			double rise = 0;
-			for (int32_t k = 0; k < bins; ++k)
-			{
-				const double r = magnitudes[k] / prevMagnitudes[k]; // 0/0 is NaN: not counted
-				if (r >= 1.0)
-					rise += r;
-			}
-			transient = levelRatio >= transientThreshold && rise >= spectralRiseThreshold;
-		}
+			transient = levelRatio >= transientThreshold && spectralRiseReaches (spectralRiseThreshold);
 		else
 			transient = levelRatio == T (-1);
 		if (transient)
@@ -606,9 +674,33 @@ public:
 			flags &= ~kTransientFrame;
 	}
 
+	/** Whether the spectral rise (the sum of the ratios magnitudes[k] / prevMagnitudes[k] that are
+	    at least 1, over 1024 bins, 2048 under kLargeFft) reaches threshold. The terms are not
+	    negative, so the running sum never falls: the sum stops as soon as it has reached the
+	    threshold, with the decision of the whole sum. */
+	bool spectralRiseReaches (double threshold) const
+	{
+		const int32_t bins = (flags & kLargeFft) ? kBaseFftSize : kBaseFftSize / 2;
+		const double* mag = magnitudes.data ();
+		const double* prev = prevMagnitudes.data ();
+		double rise = 0;
+		for (int32_t k = 0; k < bins; ++k)
+		{
+			const double r = mag[k] / prev[k]; // 0/0 is NaN: not counted
+			if (r >= 1.0)
+			{
+				rise += r;
+				if (rise >= threshold)
+					return true;
+			}
+		}
+		return rise >= threshold;
+	}
+
 	/** Steps 13 and 14: synthesis phases, locked around the significant peaks, and the rebuilt
-	    spectrum; then the history. */
-	void propagatePhases ()
+	    spectrum (left out when rebuild is false: the hop's grain does not come from it); then the
+	    history. */
+	void propagatePhases (bool rebuild = true)
 	{
 		const double ratio = effectiveRatio;
 		const double* ph = phases.data ();
@@ -650,11 +742,17 @@ public:
 					continue;
 				if (perBinLowBand && start >= lowBins && end <= lockStartBin)
 					continue;
+				if (lock >= phasedBins)
+					phaseGroup (lock); // a peak above the kept band whose region reaches into it
 				const double dev = ph[lock] - (adv[lock] + prevPhases[lock]);
 				const double inst = adv[lock] + wrapPhase (dev);
 				const double rotation = ratio * inst + syn[lock] - ph[lock];
-				for (int32_t k = start; k < end; ++k)
-					work[k] = ph[k] + rotation;
+				// Four bins at a time; the last group may run up to three bins past the region's
+				// end: the next region starts there and writes them again, and nothing reads the
+				// scratch at or above keptBins.
+				const __m256d r = _mm256_set1_pd (rotation);
+				for (int32_t k = start; k < end; k += 4)
+					_mm256_storeu_pd (work + k, _mm256_add_pd (_mm256_loadu_pd (ph + k), r));
 			}
 			if (perBinLowBand)
 			{
@@ -665,13 +763,24 @@ public:
 				// 13.4: the low band, every bin on its own (accumulated, not wrapped).
 				for (int32_t k = lowBins; k < lockStartBin; ++k)
 					syn[k] = syn[k] + ratio * (adv[k] + wrapPhase (ph[k] - prevPhases[k] - adv[k]));
+				// 14: rebuild below keptBins.
+				if (rebuild)
+					rebuildSpectrum ();
+			}
+			else if (rebuild)
+			{
+				// 13.3 and 14 in one pass: every kept bin is locked; its wrapped phase, and the
+				// rebuilt spectrum below keptBins.
+				wrapAndRebuild ();
 			}
 			else
-				wrapPhases (syn, work, 0, keptBins);
-			// 14: rebuild below keptBins; DC passes unchanged and Nyquist is cleared.
-			rebuildSpectrum ();
-			spectrum[0] = Complex (dcValue, 0.0);
-			spectrum[binCount] = Complex (0.0, 0.0);
+				wrapPhases (syn, work, 0, keptBins); // 13.3
+			if (rebuild)
+			{
+				// 14: DC passes unchanged and Nyquist is cleared.
+				spectrum[0] = Complex (dcValue, 0.0);
+				spectrum[binCount] = Complex (0.0, 0.0);
+			}
 		}
 		// 13.5: history.
 		std::memcpy (prevMagnitudes.data (), magnitudes.data (), sizeof (double) * static_cast<size_t> (binCount));
@@ -679,18 +788,30 @@ public:
 		clearRange (prevPhases.data () + keptBins, binCount - keptBins);
 	}
 
-	/** Step 18: the grain of this hop at the start of frameBuffer (outputGrainLength samples). */
-	void synthesizeFrame ()
+	/** Whether this hop's grain is the pass-through (the Zavoz Odurez at an effective ratio of 1
+	    held for unityHoldLength samples): then nothing of the frame's resynthesis is heard. */
+	bool passThroughDue () const
+	{
+		if constexpr (kZavozOdurez)
+			return effectiveRatio == 1.0 && unityCount >= unityHoldLength;
+		return false;
+	}
+
+	/** Step 18: the grain of this hop (outputGrainLength samples); returns where it lies, the
+	    start of frameBuffer or, when resampled, of wetBlock. */
+	const T* synthesizeFrame ()
 	{
 		T* frame = frameBuffer.data ();
+		passThroughGrain = false;
 		if (effectiveRatio != 1.0)
 		{
+			// The resampled grain stays where the resampler wrote it: the overlap-add reads it
+			// there.
 			vec::multiply (frame, synthesisWindow.data (), frame + grainOffset, grainLength);
 			frameResampler.resample (wetBlock.data (), frame);
-			std::memcpy (frame, wetBlock.data (), sizeof (T) * static_cast<size_t> (outputGrainLength));
 			if constexpr (kZavozOdurez)
 				unityCount = 0;
-			return;
+			return wetBlock.data ();
 		}
 		if constexpr (kZavozOdurez)
 		{
@@ -699,15 +820,17 @@ public:
 				// Pass-through: four overlapping half-Hann grains add up to the input delayed by
 				// minGrainLength. A grain longer than that (Maximum mode just above ratio 1) is
 				// silent beyond it, so nothing of the frame's transform reaches the output.
-				vec::multiply (frame, halfGrainWindow.data (), inputRing.data () + dryOffset, minGrainLength);
+				vec::multiply (frame, halfGrainWindow.data (), frameInput () + dryOffset, minGrainLength);
+				passThroughGrain = true;
 				if (outputGrainLength > minGrainLength)
 					clearRange (frame + minGrainLength, outputGrainLength - minGrainLength);
-				return;
+				return frame;
 			}
 		}
 		vec::multiply (frame, synthesisWindow.data (), frame + grainOffset, grainLength);
 		if constexpr (kZavozOdurez)
 			unityCount += hopSize;
+		return frame;
 	}
 
 	/** Builds the symmetric window of even length 2h into w: 0.5 - 0.5 cos(pi k / h), the periodic
@@ -799,6 +922,7 @@ public:
 	int32_t unityHoldLength = 0;
 	int32_t maxBin = 0;
 	int32_t peakCount = 0;
+	int32_t phasedBins = 0; // bins of phases that hold this hop's values (see phasedBinCount)
 
 	double dcMagnitude = 0; // harmonizer base: bin 0's magnitude before the peak search zeroes it
 
@@ -859,6 +983,73 @@ public:
 	    the resampled grain got shorter: those tails still play and shift like the rest. */
 	int32_t accumulatorDirty = 0;
 
+	/** The overlap-add's window weight. Every grain is scaled for its own geometry, so that a
+	    train of equal grains, one per hop, adds up to the input's level. A grain's share is its
+	    envelope (its gain over a steady sine) divided, sample by sample, by the summed envelopes of
+	    such a train at that sample's phase: the shares of a steady train add up to 1.
+	    shareAccumulator holds, entry for entry with outputAccumulator, the summed shares of the
+	    grains added there. For levelTransition samples after the geometry changed, grains made for
+	    the old ratio still sound while those for the new one arrive, and the sum would rise far
+	    above either steady level (up to twice, and more under automation): there an entry whose
+	    shares add up to more than 1 is divided by their sum. At a steady geometry nothing is
+	    scaled, and a grain of a silent frame takes no share. */
+	AlignedArray<T> shareAccumulator;
+	AlignedArray<T> grainShare;          // share of this geometry's grain (outputGrainLength)
+	AlignedArray<T> transientGrainShare; // the same for a transient frame's grain (no analysis window)
+	AlignedArray<T> passThroughShare;    // share of a pass-through grain (minGrainLength)
+	int32_t levelTransition = 0;         // output samples still to be normalised
+	int32_t lastGrainKind = -1;          // kWindowedGrain, kPassThroughGrain, or kNoGrain since reset
+	bool passThroughGrain = false;       // the last synthesizeFrame took the pass-through
+
+	/** The fading paths. The post filters follow the effective ratio, and a design made for the
+	    new ratio can raise the old grains' content far above its steady level (shifting from -48
+	    to +48 semitones, the old 27.5 Hz tone passes the new filters 8 dB louder than the old
+	    ones). When the host changes the geometry between blocks, the grains made so far move to a
+	    fading path and play out there through the filters they had (coefficients and states),
+	    while the new grains start in an empty outputAccumulator through filters set at the new
+	    design. A path ends once its grains have played and its filters have rung out. With every
+	    path busy (automation that moves the shift faster than the grains play), the two paths
+	    (the main one included) made for the nearest ratios are joined, through the newer one's
+	    design. */
+	struct FadingPath
+	{
+		AlignedArray<T> accumulator; // entry for entry with outputAccumulator
+		CRampSmoother3<T> cut;
+		CRampSmoother3<T> boost;
+		T cutState[3] = {0, 0, 0};
+		T boostState[3] = {0, 0, 0};
+		T peak = 0;          // largest sample the path has had to play: its divergence guard's scale
+		int32_t dirty = 0;   // leading entries of accumulator that may be non-zero
+		int32_t ringOut = 0; // samples the filters still run once the grains have played
+		uint32_t age = 0;    // order of the moves: a smaller value moved earlier
+		double ratio = 1;    // the effective ratio the grains and the filters were made for
+		bool active = false;
+
+		/** Silences and frees the path. */
+		void end ()
+		{
+			if (dirty > 0)
+				std::memset (static_cast<void*> (accumulator.data ()), 0, sizeof (T) * static_cast<size_t> (dirty));
+			dirty = 0;
+			ringOut = 0;
+			peak = 0;
+			cutState[0] = cutState[1] = cutState[2] = 0;
+			boostState[0] = boostState[1] = boostState[2] = 0;
+			active = false;
+		}
+	};
+	static constexpr int32_t kFadingPaths = 4;
+	FadingPath fadingPaths[kFadingPaths];
+	AlignedArray<T> fadingSum;  // the fading paths' filtered output over one block
+	AlignedArray<T> levelGains; // the overlap gains of one block (while levelTransition lasts)
+	AlignedArray<T> chunkWet;   // one chunk of a fading path before its filters, and after
+	AlignedArray<T> chunkGains; // the wet gain per sample of a chunk while the mix ramps
+	uint32_t fadingAge = 0;
+	bool inBlock = false;        // process is running (ratio changes come from the harmonizer's hop)
+	static constexpr int32_t kNoGrain = -1;
+	static constexpr int32_t kWindowedGrain = 0;
+	static constexpr int32_t kPassThroughGrain = 1;
+
 protected:
 	// Extension points of the harmonizer base (called in variant 0 only, so the Zavoz Odurez makes
 	// no virtual call per hop). The harmonizer's detector lives in the derived class.
@@ -885,9 +1076,12 @@ protected:
 
 private:
 	int32_t capacityFactor = 0;   // rate factor the rate-dependent buffers were made for
+	int32_t ringStart = 0;        // where the current frame starts in inputRing
+	int32_t accumulatorStart = 0; // where the overlap-add's entry 0 lies in outputAccumulator
 	int32_t blockLength = 0;      // n of the last setMaxBlockSize
 	bool blockArraysWanted = false;
 	RealFft fftBySize[2]; // N = 2048 f and 4096 f, prepared by setSampleRate
+	AlignedArray<T> shareScratch; // a grain's envelope before resampling; a train's weights
 
 	template <typename U>
 	static void clearRange (U* p, int32_t n)
@@ -909,8 +1103,10 @@ private:
 			return;
 		capacityFactor = f;
 		const auto frames = static_cast<size_t> (frameCapacity ());
-		inputRing.allocate (frames + static_cast<size_t> (hopCapacity ()));
-		outputAccumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
+		// Room for the frame to slide a whole frame on before its samples move back (see runHop).
+		inputRing.allocate (2 * frames + static_cast<size_t> (hopCapacity ()));
+		// Room for the accumulator's start to slide as far again before its entries move back.
+		outputAccumulator.allocate (static_cast<size_t> (2 * (grainCapacity () + hopCapacity ())));
 		frameBuffer.allocate (static_cast<size_t> (grainCapacity ()));
 		spectrum.allocate (frames);
 		prevMagnitudes.allocate (frames / 2);
@@ -924,6 +1120,19 @@ private:
 		grainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		halfGrainWindow.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		phaseAdvance.allocate (frames / 2);
+		shareAccumulator.allocate (static_cast<size_t> (2 * (grainCapacity () + hopCapacity ())));
+		for (FadingPath& path : fadingPaths)
+		{
+			path.accumulator.allocate (static_cast<size_t> (grainCapacity () + hopCapacity ()));
+			path.dirty = 0; // the new array is zero
+			path.end ();
+		}
+		chunkWet.allocate (static_cast<size_t> (2 * hopCapacity ()));
+		chunkGains.allocate (static_cast<size_t> (hopCapacity ()));
+		grainShare.allocate (static_cast<size_t> (grainCapacity ()));
+		transientGrainShare.allocate (static_cast<size_t> (grainCapacity ()));
+		passThroughShare.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
+		shareScratch.allocate (frames);
 		fftBySize[0].setup (kBaseFftSize * f);
 		fftBySize[1].setup (kBaseFftSize * 2 * f);
 		// New arrays hold no window: the next configure must rebuild everything.
@@ -931,6 +1140,7 @@ private:
 		grainLength = 0;
 		accumulatorUsed = 0;
 		accumulatorDirty = 0;
+		accumulatorStart = 0;
 		if (blockArraysWanted)
 		{
 			releaseBlockArrays ();
@@ -947,6 +1157,8 @@ private:
 		phases.release ();
 		wetBlock.release ();
 		dryBlock.release ();
+		fadingSum.release ();
+		levelGains.release ();
 		phaseWork.release ();
 	}
 
@@ -965,13 +1177,17 @@ private:
 		if (magnitudes.empty ())
 			magnitudes.allocate (frames / 2);
 		if (phases.empty ())
-			phases.allocate (frames / 2);
+			phases.allocate (frames / 2 + 4); // the region loop reads up to three bins past binCount
 		const auto block = static_cast<size_t> (std::max (blockLength, 0));
 		const size_t wetLength = std::max (static_cast<size_t> (grainCapacity ()), block);
 		if (wetBlock.size () < wetLength)
 			wetBlock.allocate (wetLength);
 		if (block > 0 && dryBlock.size () < block)
 			dryBlock.allocate (block);
+		if (block > 0 && fadingSum.size () < block)
+			fadingSum.allocate (block);
+		if (block > 0 && levelGains.size () < block)
+			levelGains.allocate (block);
 		if (phaseWork.empty ())
 			phaseWork.allocate (frames);
 	}
@@ -992,15 +1208,44 @@ private:
 	static void wrapPhases (double* dst, const double* src, int32_t from, int32_t to)
 	{
 		int32_t k = from;
-		const __m256d twoPi = _mm256_set1_pd (kTwoPi);
 		for (; k + 4 <= to; k += 4)
-		{
-			const __m256d x = _mm256_loadu_pd (src + k);
-			const __m256d n = _mm256_round_pd (_mm256_div_pd (x, twoPi), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-			_mm256_storeu_pd (dst + k, _mm256_sub_pd (x, _mm256_mul_pd (twoPi, n)));
-		}
+			_mm256_storeu_pd (dst + k, wrapPhase4 (_mm256_loadu_pd (src + k)));
 		for (; k < to; ++k)
 			dst[k] = wrapPhase (src[k]);
+	}
+
+	/** Steps 13.3 and 14 when every kept bin is locked: synthPhases[k] = wrapPhase(phaseWork[k])
+	    and spectrum[k] = magnitudes[k] (cos, sin) synthPhases[k] for k < keptBins, in one pass. */
+	void wrapAndRebuild ()
+	{
+		double* s = reinterpret_cast<double*> (spectrum.data ());
+		const double* mag = magnitudes.data ();
+		const double* work = phaseWork.data ();
+		double* syn = synthPhases.data ();
+		int32_t k = 0;
+		for (; k + 4 <= keptBins; k += 4)
+		{
+			const __m256d phase = wrapPhase4 (_mm256_loadu_pd (work + k));
+			_mm256_storeu_pd (syn + k, phase);
+			storeBins (s, k, _mm256_loadu_pd (mag + k), vec::sincosx4 (phase));
+		}
+		for (; k < keptBins; ++k)
+		{
+			syn[k] = wrapPhase (work[k]);
+			spectrum[k] = Complex (mag[k] * std::cos (syn[k]), mag[k] * std::sin (syn[k]));
+		}
+	}
+
+	/** spectrum bins k .. k + 3 (interleaved s) = m (cos, sin): sc.y holds the cosines, sc.x the
+	    sines. */
+	static void storeBins (double* s, int32_t k, __m256d m, Sleef___m256d_2 sc)
+	{
+		const __m256d re = _mm256_mul_pd (m, sc.y);
+		const __m256d im = _mm256_mul_pd (m, sc.x);
+		const __m256d lo = _mm256_unpacklo_pd (re, im); // r0 i0 r2 i2
+		const __m256d hi = _mm256_unpackhi_pd (re, im); // r1 i1 r3 i3
+		_mm256_storeu_pd (s + 2 * k, _mm256_permute2f128_pd (lo, hi, 0x20));
+		_mm256_storeu_pd (s + 2 * k + 4, _mm256_permute2f128_pd (lo, hi, 0x31));
 	}
 
 	/** spectrum[k] = magnitudes[k] (cos, sin) synthPhases[k] for k < keptBins. */
@@ -1011,30 +1256,260 @@ private:
 		const double* syn = synthPhases.data ();
 		int32_t k = 0;
 		for (; k + 4 <= keptBins; k += 4)
-		{
-			const Sleef___m256d_2 sc = Sleef_sincosd4_u35 (_mm256_loadu_pd (syn + k));
-			const __m256d m = _mm256_loadu_pd (mag + k);
-			const __m256d re = _mm256_mul_pd (m, sc.y);
-			const __m256d im = _mm256_mul_pd (m, sc.x);
-			const __m256d lo = _mm256_unpacklo_pd (re, im); // r0 i0 r2 i2
-			const __m256d hi = _mm256_unpackhi_pd (re, im); // r1 i1 r3 i3
-			_mm256_storeu_pd (s + 2 * k, _mm256_permute2f128_pd (lo, hi, 0x20));
-			_mm256_storeu_pd (s + 2 * k + 4, _mm256_permute2f128_pd (lo, hi, 0x31));
-		}
+			storeBins (s, k, _mm256_loadu_pd (mag + k), vec::sincosx4 (_mm256_loadu_pd (syn + k)));
 		for (; k < keptBins; ++k)
 			spectrum[k] = Complex (mag[k] * std::cos (syn[k]), mag[k] * std::sin (syn[k]));
+	}
+
+	/** The shares of this geometry's grains. A frame of a steady sine comes back from the
+	    transforms as the sine under the analysis window, times fftSize; its grain is that under
+	    the synthesis window, resampled like the grain. A transient frame is the plain input times
+	    fftSize; a pass-through grain is the input under halfGrainWindow. */
+	void buildGrainShares ()
+	{
+		const int32_t d = grainLength;
+		const int32_t m = outputGrainLength;
+		const T* synthesis = synthesisWindow.data ();
+		const T* analysis = analysisWindow.data () + grainOffset;
+		const T n = T (fftSize);
+		T* scratch = shareScratch.data ();
+		for (int32_t i = 0; i < d; ++i)
+			scratch[i] = synthesis[i] * n * analysis[i];
+		resampleEnvelope (grainShare.data (), scratch);
+		for (int32_t i = 0; i < d; ++i)
+			scratch[i] = synthesis[i] * n;
+		resampleEnvelope (transientGrainShare.data (), scratch);
+		trainWeight (scratch, grainShare.data (), m);
+		divideByTrain (grainShare.data (), m, scratch);
+		divideByTrain (transientGrainShare.data (), m, scratch);
+		std::memcpy (passThroughShare.data (), halfGrainWindow.data (), sizeof (T) * static_cast<size_t> (minGrainLength));
+		trainWeight (scratch, passThroughShare.data (), minGrainLength);
+		divideByTrain (passThroughShare.data (), minGrainLength, scratch);
+	}
+
+	/** A grain envelope of grainLength samples as the grain is resampled (copied when D = 1). */
+	void resampleEnvelope (T* dst, const T* src) const
+	{
+		if (effectiveRatio != 1.0)
+			frameResampler.resampleScalar (dst, src);
+		else
+			std::memcpy (dst, src, sizeof (T) * static_cast<size_t> (grainLength));
+	}
+
+	/** train[p] = sum of envelope[p + j hop] (p < hopSize): the weight at phase p of grains that
+	    start every hop. */
+	void trainWeight (T* train, const T* envelope, int32_t length) const
+	{
+		for (int32_t p = 0; p < hopSize; ++p)
+		{
+			T sum = 0;
+			for (int32_t i = p; i < length; i += hopSize)
+				sum += envelope[i];
+			train[p] = sum;
+		}
+	}
+
+	/** envelope[i] over the train's weight at its phase (0 where the train has none). */
+	void divideByTrain (T* envelope, int32_t length, const T* train) const
+	{
+		for (int32_t i = 0; i < length; ++i)
+		{
+			const T w = train[i % hopSize];
+			envelope[i] = w > T (0) ? envelope[i] / w : T (0);
+		}
+	}
+
+	/** The accumulator is about to mix grains of two geometries: normalise until the old ones have
+	    played and the new ones have built up their steady train. Nothing to do while nothing
+	    sounds (after reset). */
+	void beginLevelTransition ()
+	{
+		if (accumulatorDirty <= 0)
+			return;
+		const int32_t old = std::max (accumulatorDirty, accumulatorUsed);
+		const int32_t settle = std::max (old, hopSize + outputGrainLength) + hopSize;
+		levelTransition = std::max (levelTransition, settle);
+	}
+
+	/** The main path's grains and filters, made for ratio, move to a free fading path (with every
+	    path busy, the two nearest in ratio, the main one included, are joined first); the main
+	    accumulator is left empty and its filter states zero. */
+	void moveToFadingPath (double ratio)
+	{
+		const int32_t used = std::max (accumulatorUsed, accumulatorDirty);
+		T* acc = accumulator ();
+		FadingPath* target = nullptr;
+		for (FadingPath& path : fadingPaths)
+			if (!path.active)
+				target = &path;
+		if (!target)
+		{
+			// The nearest pair in log ratio; index kFadingPaths stands for the main path.
+			auto distance = [&] (int32_t a, int32_t b) {
+				const double ra = a < kFadingPaths ? fadingPaths[a].ratio : ratio;
+				const double rb = b < kFadingPaths ? fadingPaths[b].ratio : ratio;
+				return std::fabs (std::log (ra / rb));
+			};
+			int32_t pairA = 0, pairB = 1;
+			for (int32_t a = 0; a < kFadingPaths; ++a)
+				for (int32_t b = a + 1; b <= kFadingPaths; ++b)
+					if (distance (a, b) < distance (pairA, pairB))
+					{
+						pairA = a;
+						pairB = b;
+					}
+			if (pairB < kFadingPaths)
+			{
+				// The older of two fading paths joins the newer one, which is then free.
+				FadingPath* older = &fadingPaths[pairA];
+				FadingPath* newer = &fadingPaths[pairB];
+				if (older->age > newer->age)
+					std::swap (older, newer);
+				join (*newer, older->accumulator.data (), older->dirty, older->cutState, older->boostState, older->peak);
+				older->end ();
+				target = older;
+			}
+			else
+				target = &fadingPaths[pairA]; // the main path joins it below
+		}
+
+		// The guard's scale: the largest of the grains' samples still to play.
+		const T peak = vec::absMax (acc, used);
+		if (target->active)
+			join (*target, acc, used, cutState, boostState, peak);
+		else
+		{
+			std::memcpy (target->accumulator.data (), acc, sizeof (T) * static_cast<size_t> (used));
+			std::copy (cutState, cutState + 3, target->cutState);
+			std::copy (boostState, boostState + 3, target->boostState);
+			target->peak = peak;
+			target->dirty = used;
+			target->active = true;
+		}
+		// The main path's design, the newer one, goes with it.
+		target->cut = cutCoefficients;
+		target->boost = boostCoefficients;
+		target->ratio = ratio;
+		target->age = fadingAge++;
+		target->ringOut = kFadingRingOutPerRate * rateFactor;
+		clearRange (acc, used);
+		cutState[0] = cutState[1] = cutState[2] = 0;
+		boostState[0] = boostState[1] = boostState[2] = 0;
+	}
+
+	/** Other grains (content[0, dirty) with the filter states they have reached) join path, which
+	    keeps its design: the filters are linear, so with one set of coefficients the summed states
+	    continue both outputs. */
+	static void join (FadingPath& path, const T* content, int32_t dirty, const T* cutStates, const T* boostStates, T peak)
+	{
+		vec::accumulate (path.accumulator.data (), content, dirty);
+		for (int32_t i = 0; i < 3; ++i)
+		{
+			path.cutState[i] += cutStates[i];
+			path.boostState[i] += boostStates[i];
+		}
+		path.dirty = std::max (path.dirty, dirty);
+		path.peak = std::max (path.peak, peak);
+	}
+
+	// Once its grains have played, a fading path's filters run on until every state is below a
+	// millionth of the path's peak (-120 dB), at most one second (48000 samples at 48 kHz): the
+	// broad bells are overdamped, and the slow one of their two poles rings for tens of
+	// milliseconds at the lowest designs (a cut at 37.5 Hz).
+	static constexpr int32_t kFadingRingOutPerRate = 48000;
+
+	static bool rungOut (const FadingPath& path)
+	{
+		const T floor = T (1e-6) * path.peak;
+		for (int32_t i = 0; i < 3; ++i)
+			if (!(std::fabs (path.cutState[i]) <= floor) || !(std::fabs (path.boostState[i]) <= floor))
+				return false;
+		return true;
+	}
+
+	/** One chunk of n samples of every fading path: its grains times the wet gain (gains per
+	    sample, or the constant wetGain when gains is null) through its filters into sum; then its
+	    accumulator moves on by n. */
+	void playFadingPaths (T* sum, int32_t n, const T* gains, T wetGain)
+	{
+		T* wet = chunkWet.data ();
+		T* filtered = wet + hopSize;
+		for (FadingPath& path : fadingPaths)
+		{
+			if (!path.active)
+				continue;
+			T* acc = path.accumulator.data ();
+			if (gains)
+				vec::multiply (wet, gains, acc, n);
+			else
+				vec::scale (wet, acc, wetGain, n);
+			path.peak = std::max (path.peak, vec::absMax (wet, n));
+			// A diverging filter restarts from zero and leaves the chunk unfiltered.
+			const bool ok = runPostFilters (wet, filtered, n, T (2) * path.peak, path.cut, path.cutState, path.boost,
+			                                path.boostState);
+			vec::accumulate (sum, ok ? filtered : wet, n);
+
+			if (path.dirty > n)
+			{
+				std::memmove (acc, acc + n, sizeof (T) * static_cast<size_t> (path.dirty - n));
+				clearRange (acc + path.dirty - n, n);
+				path.dirty -= n;
+			}
+			else
+			{
+				clearRange (acc, path.dirty);
+				path.dirty = 0;
+				path.ringOut -= n;
+				if (path.ringOut <= 0 || rungOut (path))
+					path.end ();
+			}
+		}
+	}
+
+	/** Step 19 for the shares: the share of the grain just added at outputOffset (none for a
+	    silent frame, whose grain is zero). */
+	void addGrainShare (bool silentFrame)
+	{
+		const int32_t kind = passThroughGrain ? kPassThroughGrain : kWindowedGrain;
+		if (lastGrainKind != kNoGrain && kind != lastGrainKind)
+			beginLevelTransition ();
+		lastGrainKind = kind;
+		if (silentFrame)
+			return;
+		T* at = shares () + outputOffset;
+		if (passThroughGrain)
+			vec::accumulate (at, passThroughShare.data (), minGrainLength);
+		else
+			vec::accumulate (at, (flags & kTransientFrame) ? transientGrainShare.data () : grainShare.data (),
+			                 outputGrainLength);
+	}
+
+	/** gains[i] = 1 over the summed shares of the first n accumulator entries where these exceed
+	    1, else 1. */
+	void overlapGains (T* gains, int32_t n)
+	{
+		const T* summed = shares ();
+		for (int32_t i = 0; i < n; ++i)
+			gains[i] = summed[i] > T (1) ? T (1) / summed[i] : T (1);
 	}
 
 	// One slice of at most blockLength samples: steps 4 to 25.
 	void processSlice (T* buffer, int32_t count)
 	{
-		T* acc = outputAccumulator.data ();
-		T* ring = inputRing.data ();
+		bool normalising = false; // levelGains hold this block's overlap gains
+		// Fading paths begin between blocks only (they end inside one).
+		bool fading = false;
+		for (const FadingPath& path : fadingPaths)
+			fading = fading || path.active;
+		if (fading)
+			clearRange (fadingSum.data (), count);
+		inBlock = true;
 		for (int32_t idx = 0; idx < count;)
 		{
 			// 4, 5: a chunk of at most one hop into the input ring; the dry path reads the input
 			// delayed by exactly minGrainLength.
 			const int32_t n = std::min (count - idx, hopSize);
+			T* ring = frameInput ();
 			std::memcpy (ring + inputWriteOffset + inputCount, buffer + idx, sizeof (T) * static_cast<size_t> (n));
 			std::memcpy (dryBlock.data () + idx, ring + dryOffset - outputOffset, sizeof (T) * static_cast<size_t> (n));
 
@@ -1043,55 +1518,92 @@ private:
 				inputCount += n;
 			else
 			{
-				const int32_t consumed = inputCount;
 				inputCount = n - std::max (hopSize - inputCount, 0);
-				runHop (consumed);
+				runHop ();
 			}
 
+			// The overlap's level, applied after the post filters: a deep cut only cancels what it
+			// has seen for a while, and a gain that falls within a hop would pass it.
+			if (levelTransition > 0)
+			{
+				if (!normalising)
+					std::fill (levelGains.data (), levelGains.data () + idx, T (1));
+				normalising = true;
+				overlapGains (levelGains.data () + idx, n);
+			}
+			else if (normalising)
+				std::fill (levelGains.data () + idx, levelGains.data () + idx + n, T (1));
+
 			// 21: mix.
+			const T* acc = accumulator ();
 			T* out = buffer + idx;
 			T* dry = dryBlock.data () + idx;
 			if (mixRamp.active)
 			{
+				T* gains = chunkGains.data ();
 				for (int32_t i = 0; i < n; ++i)
 				{
 					mixRamp.next ();
 					const T w = mixRamp.value;
-					out[i] = std::min (T (2) * w, T (1)) * acc[i];
+					gains[i] = std::min (T (2) * w, T (1));
+					out[i] = gains[i] * acc[i];
 					dry[i] = std::min (T (2) - T (2) * w, T (1)) * dry[i];
 				}
+				if (fading)
+					playFadingPaths (fadingSum.data () + idx, n, gains, T (0));
 			}
 			else
 			{
 				const T w = mixRamp.value;
 				vec::mix (out, acc, dry, std::min (T (2) * w, T (1)), std::min (T (2) - T (2) * w, T (1)), n);
+				if (fading)
+					playFadingPaths (fadingSum.data () + idx, n, nullptr, std::min (T (2) * w, T (1)));
 			}
 
 			// 22: the accumulator moves on by n.
 			const int32_t used = std::max (accumulatorUsed, accumulatorDirty);
-			std::memmove (acc, acc + n, sizeof (T) * static_cast<size_t> (used - n));
-			clearRange (acc + used - n, n);
+			advanceAccumulators (n, used);
 			accumulatorDirty = used - n;
 			outputOffset = hopSize - inputCount;
+			levelTransition = std::max (levelTransition - n, 0);
 
 			idx += n;
 		}
+		inBlock = false;
 
 		// 23: the wet peak bounds the post filters' band states.
 		const T limit = T (2) * vec::absMax (buffer, count);
 
-		// 24: post filters, states in locals; the guard also trips on anything that is not a
-		// number, so one NaN cannot stay in the states.
-		T cs[3] = {cutState[0], cutState[1], cutState[2]};
-		T bs[3] = {boostState[0], boostState[1], boostState[2]};
+		// 24: post filters. A diverging filter leaves the block unfiltered.
 		T* wet = wetBlock.data ();
+		if (runPostFilters (buffer, wet, count, limit, cutCoefficients, cutState, boostCoefficients, boostState))
+			std::memcpy (buffer, wet, sizeof (T) * static_cast<size_t> (count));
+		if (fading)
+			vec::accumulate (buffer, fadingSum.data (), count);
+		if (normalising)
+			vec::multiply (buffer, buffer, levelGains.data (), count);
+
+		// 25: dry sum.
+		vec::accumulate (buffer, dryBlock.data (), count);
+	}
+
+	/** The two post-filter sections over in[0, count) into out, states in locals. After every
+	    sample the guard checks the band states against limit (twice the block's wet peak; it also
+	    trips on anything that is not a number, so one NaN cannot stay in the states): when it
+	    trips, the states restart from zero with the coefficients at their targets and the result
+	    is false (out is then not to be used). */
+	static bool runPostFilters (const T* in, T* out, int32_t count, T limit, CRampSmoother3<T>& cut, T* cutStates,
+	                            CRampSmoother3<T>& boost, T* boostStates)
+	{
+		T cs[3] = {cutStates[0], cutStates[1], cutStates[2]};
+		T bs[3] = {boostStates[0], boostStates[1], boostStates[2]};
 		bool diverged = false;
 		for (int32_t i = 0; i < count; ++i)
 		{
-			cutCoefficients.advance ();
-			const T y = runSection (cutCoefficients.current, cs, buffer[i]);
-			boostCoefficients.advance ();
-			wet[i] = runSection (boostCoefficients.current, bs, y);
+			cut.advance ();
+			const T y = runSection (cut.current, cs, in[i]);
+			boost.advance ();
+			out[i] = runSection (boost.current, bs, y);
 			if (!(std::fabs (cs[0]) <= limit) || !(std::fabs (bs[0]) <= limit))
 			{
 				diverged = true;
@@ -1102,28 +1614,28 @@ private:
 		{
 			cs[0] = cs[1] = cs[2] = 0;
 			bs[0] = bs[1] = bs[2] = 0;
-			cutCoefficients.snap ();
-			boostCoefficients.snap ();
+			cut.snap ();
+			boost.snap ();
 		}
-		else
-			std::memcpy (buffer, wet, sizeof (T) * static_cast<size_t> (count));
-		std::copy (cs, cs + 3, cutState);
-		std::copy (bs, bs + 3, boostState);
-
-		// 25: dry sum.
-		vec::accumulate (buffer, dryBlock.data (), count);
+		std::copy (cs, cs + 3, cutStates);
+		std::copy (bs, bs + 3, boostStates);
+		return !diverged;
 	}
 
-	// Steps 7 to 20 on the frame inputRing[0, fftSize); consumed = inputCount at the chunk's start.
-	void runHop (int32_t consumed)
+	// Steps 7 to 20 on the frame frameInput ()[0, fftSize).
+	void runHop ()
 	{
 		const int32_t n = fftSize;
 		T* frame = frameBuffer.data ();
-		T* ring = inputRing.data ();
+		T* ring = frameInput ();
 
-		// 7, 8: windowed frame and its level against the smoothed level of the frames before.
-		vec::multiply (frame, ring, analysisWindow.data (), n);
-		const T level = vec::absSum (frame, n);
+		// 7, 8: windowed frame and its level against the smoothed level of the frames before (the
+		// float frame also goes to the double scratch, the transform's input).
+		T level;
+		if constexpr (std::is_same_v<T, double>)
+			level = vec::windowFrame (frame, static_cast<double*> (nullptr), ring, analysisWindow.data (), n);
+		else
+			level = vec::windowFrame (frame, phaseWork.data (), ring, analysisWindow.data (), n);
 		const T prev = smoothedLevel;
 		if (prev != T (0))
 			levelRatio = level / prev;
@@ -1135,14 +1647,12 @@ private:
 		if (!std::isfinite (smoothedLevel))
 			smoothedLevel = 0;
 
-		// 9: forward transform (the float frame goes through the double scratch).
+		// 9: forward transform (the float frame goes through the double scratch). Nothing reads
+		// the spectrum above binCount, so the transform leaves out its mirror image.
 		if constexpr (std::is_same_v<T, double>)
-			fft.forward (frame, spectrum.data ());
+			fft.forwardHalf (frame, spectrum.data ());
 		else
-		{
-			vec::widen (phaseWork.data (), frame, n);
-			fft.forward (phaseWork.data (), spectrum.data ());
-		}
+			fft.forwardHalf (phaseWork.data (), spectrum.data ());
 
 		// 10 to 13. The harmonizer base's own steps go in here: its polar form (power spectrum into
 		// the detector's work spectrum) and peak search inside toPolar and findPeaks under
@@ -1156,32 +1666,83 @@ private:
 			detectPitch ();
 			updateHarmonyRatio ();
 		}
-		propagatePhases ();
+		// The grain is the frame's resynthesis unless the frame is a transient (the plain input)
+		// or the pass-through takes the input: then the phases still go on (the history of later
+		// hops), but the spectrum is neither rebuilt nor transformed back.
+		const bool transient = (flags & kTransientFrame) != 0;
+		const bool resynthesis = !transient && !passThroughDue ();
+		propagatePhases (resynthesis);
 
-		// 15: nothing above the kept band may alias when the grain is compressed.
-		if (flags & kShiftingUp)
-			clearRange (spectrum.data () + keptBins, binCount - keptBins);
-
-		// 16: inverse transform (x fftSize).
-		if constexpr (std::is_same_v<T, double>)
-			fft.inverse (spectrum.data (), frame);
-		else
+		if (resynthesis)
 		{
-			fft.inverse (spectrum.data (), phaseWork.data ());
-			vec::narrow (frame, phaseWork.data (), n);
+			// 15: nothing above the kept band may alias when the grain is compressed.
+			if (flags & kShiftingUp)
+				clearRange (spectrum.data () + keptBins, binCount - keptBins);
+
+			// 16: inverse transform (x fftSize); the grain is the frame's last grainLength
+			// samples, the only ones the float frame needs.
+			if constexpr (std::is_same_v<T, double>)
+				fft.inverse (spectrum.data (), frame);
+			else
+			{
+				fft.inverse (spectrum.data (), phaseWork.data ());
+				vec::narrow (frame + grainOffset, phaseWork.data () + grainOffset, n - grainOffset);
+			}
+		}
+		else if (transient && !passThroughDue ())
+		{
+			// 17: a transient frame is the plain input, at the transform's scale (its grain part).
+			vec::scale (frame + grainOffset, ring + grainOffset, T (n), n - grainOffset);
 		}
 
-		// 17: a transient frame is the plain input, at the transform's scale.
-		if (flags & kTransientFrame)
-			vec::scale (frame, ring, T (n), n);
-
 		// 18, 19: the grain, added where the first input sample after this frame plays.
-		synthesizeFrame ();
-		vec::accumulate (outputAccumulator.data () + outputOffset, frame, outputGrainLength);
+		const T* grain = synthesizeFrame ();
+		vec::accumulate (accumulator () + outputOffset, grain, outputGrainLength);
+		addGrainShare (level == T (0));
 		accumulatorDirty = std::max (accumulatorDirty, outputOffset + outputGrainLength);
 
-		// 20: the ring moves on by one hop (every sample not yet consumed included).
-		std::memmove (ring, ring + hopSize, sizeof (T) * static_cast<size_t> (inputWriteOffset + consumed));
+		// 20: the input moves on by one hop. The frame's start slides along the buffer, and only
+		// when the next frame and a hop would pass its end do the samples not yet consumed (the
+		// next frame's first inputWriteOffset and the inputCount of its hop) move back to the
+		// start: once every fftSize / hopSize hops.
+		ringStart += hopSize;
+		if (ringStart + fftSize + hopSize > static_cast<int32_t> (inputRing.size ()))
+		{
+			std::memmove (inputRing.data (), inputRing.data () + ringStart,
+			              sizeof (T) * static_cast<size_t> (inputWriteOffset + inputCount));
+			ringStart = 0;
+		}
+	}
+
+	/** The current frame's first sample in inputRing. */
+	T* frameInput () { return inputRing.data () + ringStart; }
+
+	/** Entry 0 of the overlap-add (the next output sample) in outputAccumulator, and the same
+	    entry of the summed shares. */
+	T* accumulator () { return outputAccumulator.data () + accumulatorStart; }
+	T* shares () { return shareAccumulator.data () + accumulatorStart; }
+
+	/** Step 22 for both accumulators, used entries in use: the n played entries are cleared and
+	    the start slides on by n. Only when the longest grain from the new start would pass the
+	    arrays' end do the entries in use move back to the beginning (the slots they leave are
+	    cleared): about once per 8192 samples at 48 kHz. Every entry outside the entries in use
+	    stays zero. */
+	void advanceAccumulators (int32_t n, int32_t used)
+	{
+		clearRange (accumulator (), n);
+		clearRange (shares (), n);
+		accumulatorStart += n;
+		const int32_t live = used - n;
+		if (accumulatorStart + grainCapacity () + hopCapacity () > static_cast<int32_t> (outputAccumulator.size ()))
+		{
+			for (AlignedArray<T>* a : {&outputAccumulator, &shareAccumulator})
+			{
+				T* base = a->data ();
+				std::memmove (base, base + accumulatorStart, sizeof (T) * static_cast<size_t> (live));
+				clearRange (base + live, accumulatorStart); // up to the old end of the entries in use
+			}
+			accumulatorStart = 0;
+		}
 	}
 };
 

@@ -107,6 +107,12 @@ void RealFft::forward (const double* x, Complex* Y) const noexcept
 		Y[n - k] = std::conj (Y[k]);
 }
 
+void RealFft::forwardHalf (const double* x, Complex* Y) const noexcept
+{
+	fftw_execute_dft_r2c (static_cast<fftw_plan> (forwardPlan), const_cast<double*> (x),
+	                      reinterpret_cast<fftw_complex*> (Y));
+}
+
 void RealFft::inverse (Complex* Y, double* x) const noexcept
 {
 	fftw_execute_dft_c2r (static_cast<fftw_plan> (inversePlan), reinterpret_cast<fftw_complex*> (Y), x);

@@ -7,6 +7,7 @@
 //  - inverse (Y, x): reads Y[0..N/2] only (the upper half is taken as the conjugate mirror),
 //    writes x[n] = sum Y[k] e^(+2 pi i k n / N), unscaled; Y is used as work space.
 //  - inverse (forward (v)) = N * v.
+//  - forwardHalf (x, Y): forward's Y[0..N/2], without writing the upper half.
 // Every array passed in is 32-byte aligned; forward and inverse are out-of-place.
 //
 // Threads: FFTW's planner is not thread-safe, so planning is serialised process-wide and plans
@@ -45,6 +46,10 @@ public:
 
 	void forward (const double* x, Complex* Y) const noexcept;
 	void inverse (Complex* Y, double* x) const noexcept;
+
+	/** forward without the conjugate mirror: writes Y[0..N/2] only (what inverse reads) and
+	    leaves Y[N/2 + 1..N - 1] as they were. For callers that never read the upper half. */
+	void forwardHalf (const double* x, Complex* Y) const noexcept;
 
 private:
 	int32_t n = 0;

@@ -80,6 +80,18 @@ T absMax (const T* a, int32_t n)
 	return m;
 }
 
+/** The analysis frame and its level: frame[i] = input[i] * window[i]; wide[i] = frame[i] when
+    wide is given; the result is absSum (frame, n). */
+template <typename T>
+T windowFrame (T* frame, double* wide, const T* input, const T* window, int32_t n)
+{
+	multiply (frame, input, window, n);
+	if (wide)
+		for (int32_t i = 0; i < n; ++i)
+			wide[i] = static_cast<double> (frame[i]);
+	return absSum (frame, n);
+}
+
 /** out[i] = wet * acc[i]; dry[i] *= dryGain. */
 template <typename T>
 void mix (T* out, const T* acc, T* dry, T wet, T dryGain, int32_t n)
@@ -197,6 +209,57 @@ inline T absSum (const T* a, int32_t n)
 	return sum;
 }
 
+/** scalar::windowFrame in one pass, with absSum's lanes. */
+template <typename T>
+inline T windowFrame (T* frame, double* wide, const T* input, const T* window, int32_t n)
+{
+	constexpr int32_t L = kLanes<T>;
+	alignas (32) T lanes[L];
+	int32_t i = 0;
+	if constexpr (std::is_same_v<T, double>)
+	{
+		const __m256d mask = _mm256_castsi256_pd (_mm256_set1_epi64x (0x7fffffffffffffffLL));
+		__m256d acc = _mm256_setzero_pd ();
+		for (; i + 4 <= n; i += 4)
+		{
+			const __m256d v = _mm256_mul_pd (_mm256_loadu_pd (input + i), _mm256_loadu_pd (window + i));
+			_mm256_storeu_pd (frame + i, v);
+			if (wide)
+				_mm256_storeu_pd (wide + i, v);
+			acc = _mm256_add_pd (acc, _mm256_and_pd (v, mask));
+		}
+		_mm256_store_pd (lanes, acc);
+	}
+	else
+	{
+		const __m256 mask = _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff));
+		__m256 acc = _mm256_setzero_ps ();
+		for (; i + 8 <= n; i += 8)
+		{
+			const __m256 v = _mm256_mul_ps (_mm256_loadu_ps (input + i), _mm256_loadu_ps (window + i));
+			_mm256_storeu_ps (frame + i, v);
+			if (wide)
+			{
+				_mm256_storeu_pd (wide + i, _mm256_cvtps_pd (_mm256_castps256_ps128 (v)));
+				_mm256_storeu_pd (wide + i + 4, _mm256_cvtps_pd (_mm256_extractf128_ps (v, 1)));
+			}
+			acc = _mm256_add_ps (acc, _mm256_and_ps (v, mask));
+		}
+		_mm256_store_ps (lanes, acc);
+	}
+	T sum = 0;
+	for (int32_t l = 0; l < L; ++l)
+		sum += lanes[l];
+	for (; i < n; ++i)
+	{
+		frame[i] = input[i] * window[i];
+		if (wide)
+			wide[i] = static_cast<double> (frame[i]);
+		sum += std::fabs (frame[i]);
+	}
+	return sum;
+}
+
 template <typename T>
 inline T absMax (const T* a, int32_t n)
 {
@@ -239,6 +302,19 @@ template <typename T>
 inline void cosine (T* x, int32_t n)
 {
 	scalar::cosine (x, n); // already grouped by kLanes
+}
+
+/** SLEEF's 3.5-ULP atan2 and sincos of four doubles, called at their AVX2 entries: the code is
+    built for AVX2, where the library's dispatcher picks the same entries, so the results are
+    the same without the dispatch on every call. */
+inline __m256d atan2x4 (__m256d y, __m256d x)
+{
+	return Sleef_atan2d4_u35avx2 (y, x);
+}
+
+inline Sleef___m256d_2 sincosx4 (__m256d x)
+{
+	return Sleef_sincosd4_u35avx2 (x);
 }
 
 /** dst[i] = (double) src[i]. */

@@ -17,6 +17,7 @@
 #include "viewkit/lib/controls/ctextedit.h"
 #include "viewkit/lib/controls/ctextlabel.h"
 #include "viewkit/lib/ctabview.h"
+#include "viewkit/lib/utf8.h"
 
 #include "pluginterfaces/base/ustring.h"
 
@@ -53,26 +54,7 @@ std::string toUtf8 (const String128 s, int32 maxCharacters)
 			c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint16_t> (s[++i]) - 0xDC00);
 		else if (c >= 0xD800 && c < 0xE000)
 			c = 0xFFFD;
-		if (c < 0x80)
-			out += static_cast<char> (c);
-		else if (c < 0x800)
-		{
-			out += static_cast<char> (0xC0 | (c >> 6));
-			out += static_cast<char> (0x80 | (c & 0x3F));
-		}
-		else if (c < 0x10000)
-		{
-			out += static_cast<char> (0xE0 | (c >> 12));
-			out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-			out += static_cast<char> (0x80 | (c & 0x3F));
-		}
-		else
-		{
-			out += static_cast<char> (0xF0 | (c >> 18));
-			out += static_cast<char> (0x80 | ((c >> 12) & 0x3F));
-			out += static_cast<char> (0x80 | ((c >> 6) & 0x3F));
-			out += static_cast<char> (0x80 | (c & 0x3F));
-		}
+		appendUtf8 (out, c);
 	}
 	return out;
 }

@@ -330,14 +330,24 @@ TEST (DspHostSweep, OffsetsOfTheIntervalList)
 
 TEST (DspHostSweep, StoredConstantsOfBothSampleTypes)
 {
-	uint64_t bits;
-	const double k = 0.0833333333333334;
-	std::memcpy (&bits, &k, 8);
-	EXPECT_EQ (bits, 0x3FB555555555555Aull);
-	uint32_t fbits;
-	const float kf = 0.0833334f;
-	std::memcpy (&fbits, &kf, 4);
-	EXPECT_EQ (fbits, 0x3DAAAAB4u);
+	// The sweep ratio is 2 to the power of the semitones times the stored constant of each type
+	// (0x3FB555555555555A, five units in the last place above 1/12, and 0x3DAAAAB4): the product's
+	// ratio equals the one computed from those bits, to the last bit, at sweeps that magnify any
+	// other constant (1/12 itself is 0x3FB5555555555555 / 0x3DAAAAAB).
+	uint64_t bits = 0x3FB555555555555Aull;
+	double k;
+	std::memcpy (&k, &bits, 8);
+	uint32_t fbits = 0x3DAAAAB4u;
+	float kf;
+	std::memcpy (&kf, &fbits, 4);
+	for (const double t : {1.0, -7.0, 12.0, 48.0, -48.0})
+	{
+		EXPECT_EQ (Tamso::sweepRatioForSemitones<double> (t), std::exp2 (t * k)) << t << " semitones";
+		EXPECT_EQ (Tamso::sweepRatioForSemitones<float> (t), exp2f (static_cast<float> (t) * kf)) << t << " semitones";
+	}
+	// At 48 semitones both constants give another ratio than 1/12 would.
+	EXPECT_NE (std::exp2 (48.0 * k), std::exp2 (48.0 * (1.0 / 12.0)));
+	EXPECT_NE (exp2f (48.0f * kf), exp2f (48.0f * (1.0f / 12.0f)));
 }
 
 TYPED_TEST (DspHost, SweepRatioFollowsControlAndIsClamped)

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <vector>
 
 using namespace ShifterTest;
@@ -23,9 +25,15 @@ struct Host
 	double gui[kNumGuiSettings];
 	std::unique_ptr<Tamso::CDSP<T>> dsp;
 
+	struct Value
+	{
+		ParamID id;
+		double value;
+	};
+
 	/** Control Start "0" (list 26), Control End "+12" (list 38); effectOn false: the chain
-	    without the shifter. */
-	explicit Host (double control, int32_t block, bool effectOn = true)
+	    without the shifter; then the extra values. */
+	explicit Host (double control, int32_t block, bool effectOn = true, std::initializer_list<Value> extra = {})
 	{
 		for (int32_t id = 0; id < kNumParams; ++id)
 		{
@@ -40,6 +48,8 @@ struct Host
 		params[kParamControl] = control;
 		if (!effectOn)
 			params[kParamEffectOn] = 0;
+		for (const Value& v : extra)
+			params[v.id] = v.value;
 		dsp = std::make_unique<Tamso::CDSP<T>> (params, gui, std::vector<double> {});
 		dsp->setSampleRate (48000);
 		dsp->updateSettings ();
@@ -130,4 +140,94 @@ TYPED_TEST (DspShifter, ProcessModeChangeReconfiguresAtTheSilentPoint)
 	EXPECT_EQ (shifter.fftSize, 4096);
 	EXPECT_EQ (shifter.latencySamples, 512);
 	EXPECT_NEAR (strongestFrequency (x, 28000, 16384, 48000), 880.0, 0.5);
+}
+
+//------------------------------------------------------------------------------------------------
+// Sudden shift changes: the level of a steady sine
+
+namespace {
+
+/** The largest |x[i]| for i in [from, to). */
+template <typename T>
+double peakOf (const std::vector<T>& x, size_t from, size_t to)
+{
+	double p = 0;
+	for (size_t i = from; i < to; ++i)
+		p = std::max (p, std::fabs (static_cast<double> (x[i])));
+	return p;
+}
+
+} // namespace
+
+TYPED_TEST (DspShifter, ShiftJumpsStayWithinTwoDecibelsOfTheSteadyPeaks)
+{
+	// A 0.5 sine; one parameter change at a block start after a second of the old setting. Old
+	// grains were scaled for their own ratio and went through post filters designed for it: added
+	// to the new grains, or passed through the new filters, they rose up to 13 dB above the steady
+	// level (-48 -> +48: 0.25 before, 0.45 after, 1.6 right after the change).
+	using T = TypeParam;
+	struct Row
+	{
+		const char* label;
+		double type, start, end, control; // before the change ("Control Start"/"End" list items)
+		ParamID id;                       // changed to value
+		double value;
+		double mode;
+		int32_t block;
+	};
+	const Row rows[] = {
+		{"-48 -> +48", 0, 0, 13, 0, kParamControlStart, 52, 0, 512},
+		{"-48 -> +48, blocks of 64", 0, 0, 13, 0, kParamControlStart, 52, 0, 64},
+		{"+48 -> -48", 0, 52, 13, 0, kParamControlStart, 0, 0, 512},
+		{"-12 -> +12", 0, 14, 13, 0, kParamControlStart, 38, 0, 512},
+		{"-1 -> +48, Stable", 0, 25, 13, 0, kParamControlStart, 52, 1, 512},
+		{"-48 -> +48, Maximum", 0, 0, 13, 0, kParamControlStart, 52, 2, 512},
+		{"Harmonizer, Control 0 -> 100 (0 .. +12)", 1, 26, 38, 0, kParamControl, 100, 0, 512},
+		{"Harmonizer, -48 -> +48", 1, 0, 38, 0, kParamControlStart, 52, 0, 512},
+	};
+	for (const Row& row : rows)
+	{
+		SCOPED_TRACE (row.label);
+		Host<T> host (row.control, row.block, true,
+		              {{kParamType, row.type}, {kParamControlStart, row.start}, {kParamControlEnd, row.end},
+		               {kParamProcessMode, row.mode}});
+		const size_t change = 48000 / static_cast<size_t> (row.block) * static_cast<size_t> (row.block);
+		auto x = sine<T> (440, 48000, change + 60000);
+		host.process (x, 0, change, row.block);
+		host.set (row.id, row.value);
+		host.process (x, change, x.size (), row.block);
+		const double before = peakOf (x, change / 2, change);
+		const double after = peakOf (x, change + 36000, x.size ());
+		const double jump = peakOf (x, change, change + 24000);
+		EXPECT_GT (std::min (before, after), 0.2); // the steady levels are what they should be
+		EXPECT_LE (jump, std::max (before, after) * std::pow (10.0, 2.0 / 20.0))
+		    << "steady " << before << " / " << after << ", after the change " << jump;
+		// The old grains have played and their filters have rung out.
+		for (const auto& path : host.dsp->pitchBender.fadingPaths)
+			EXPECT_FALSE (path.active);
+		for (const auto& path : host.dsp->harmonizer.fadingPaths)
+			EXPECT_FALSE (path.active);
+	}
+}
+
+TYPED_TEST (DspShifter, ShiftAutomatedEveryBlockStaysWithinSixDecibelsOfTheInput)
+{
+	// "Control Start" set to a random item at every block start for 3 s: before, the overshoots
+	// piled up to 3 times the input's peak.
+	using T = TypeParam;
+	for (double type : {0.0, 1.0})
+		for (int32_t block : {512, 64})
+		{
+			SCOPED_TRACE (testing::Message () << (type == 0 ? "Zavoz Odurez" : "Harmonizer") << ", blocks of " << block);
+			Host<T> host (0, block, true, {{kParamType, type}, {kParamControlEnd, 38}});
+			auto x = sine<T> (440, 48000, 48000 * 3);
+			std::mt19937 rng (11);
+			std::uniform_int_distribution<int32_t> item (0, 52);
+			for (size_t i = 0; i < x.size (); i += static_cast<size_t> (block))
+			{
+				host.set (kParamControlStart, item (rng));
+				host.process (x, i, std::min (x.size (), i + static_cast<size_t> (block)), block);
+			}
+			EXPECT_LE (peakOf (x, 0, x.size ()), 2.0 * 0.5);
+		}
 }

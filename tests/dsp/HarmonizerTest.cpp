@@ -715,6 +715,7 @@ TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreIt
 		const int32_t kept = h.keptBins;
 		const int32_t taper = std::min (h.taperBins, kept);
 		ASSERT_GT (taper, 1);
+		ASSERT_EQ (h.phasedBinCount (), (kept + 3) / 4 * 4);
 
 		std::mt19937 rng (31);
 		std::uniform_real_distribution<double> dist (-3.0, 3.0);
@@ -735,7 +736,10 @@ TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreIt
 				power *= std::is_same_v<T, double> ? double (j) / double (taper)
 				                                   : double (static_cast<float> (j) / static_cast<float> (taper));
 			ASSERT_EQ (h.magnitudes[k], std::sqrt (power)) << k;
-			ASSERT_NEAR (h.phases[k], std::atan2 (z.imag (), z.real ()), 1e-14) << k;
+			if (k < h.phasedBins) // the groups above the kept band get phases only when a peak there locks
+			{
+				ASSERT_NEAR (h.phases[k], std::atan2 (z.imag (), z.real ()), 1e-14) << k;
+			}
 			if (k <= c.acHalfLoaded)
 			{
 				ASSERT_EQ (w[static_cast<size_t> (k)], std::complex<double> (power, 0.0)) << k;
@@ -790,38 +794,138 @@ TYPED_TEST (HarmonizerTest, EveryHopShiftsByTheRatioOfItsOwnPeriod)
 	EXPECT_NEAR (periods.back (), 136, 1);
 }
 
-TYPED_TEST (HarmonizerTest, LowVoiceFromSilenceLocksOnItsFormantHarmonicUnlessTheLockWaits)
+TYPED_TEST (HarmonizerTest, ALockSetWhileTheFrameFillsHoldsOnlyWhenTheFullFrameBearsItOut)
 {
-	// A sung B2 (122.7 Hz, lag 391) from silence with a 30 ms onset, Responsive: while the frame
-	// fills, its strongest harmonic near the 700 Hz formant (lag about 71) passes for the period;
-	// the detector locks there and the lock holds it for the whole note. Waiting with the lock
-	// for a full frame after the onset finds the note. Documents why lockOnFullFrames exists.
+	// From silence, the first frames after an onset hold only part of the note.
+	// - A sung B2 (122.7 Hz, lag 391) with a 30 ms onset, Responsive: while the frame fills, its
+	//   strongest harmonic near the 700 Hz formant (lag about 71) passes for the period and is
+	//   locked; the first full frame must put the note's period in its place, for the rest of the
+	//   note (a harmonic there is a wrong scale degree).
+	// - The same for a sung D2 (75 Hz, lag 640) in Maximum.
+	// - A sawtooth at 1345.4 Hz (lag 35.68), Stable: the lock set while the frame fills (36) is
+	//   right, although the full frame's strongest maximum lies at three periods (107); it must
+	//   hold.
+	// Without the check the lock holds the formant harmonic: the fixture makes the fault.
 	using T = TypeParam;
-	const double f = 48000.0 / 391.2;
-	std::vector<double> source = TamsoTest::formantPulses (f, 48000.0, 48000);
-	for (int32_t i = 0; i < 1440; ++i)
-		source[static_cast<size_t> (i)] *= i / 1440.0;
-	for (bool wait : {false, true})
+	struct Case
 	{
-		SCOPED_TRACE (wait ? "lock on full frames" : "lock as the rule says");
-		Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
-		h.lockOnFullFrames = wait;
-		h.setSampleRate (48000);
-		h.rateOverKey = h.autocorrelationRate / h.keyReference;
-		h.setMaxBlockSize (64);
-		h.flags |= Tamso::kShifterEnabled;
-		h.settled = false;
-		std::vector<T> x (source.begin (), source.end ());
-		int32_t lockedHops = 0;
-		for (size_t i = 0; i < x.size (); i += 64)
+		const char* name;
+		int32_t flags; // processing mode bits
+		int32_t hop;
+		bool voice;
+		double frequency;
+		int32_t period; // expected from the first full frame on
+	};
+	const Case cases[] = {
+		{"sung B2, Responsive", 0, 64, true, 48000.0 / 391.2, 391},
+		{"sung D2, Maximum", Tamso::kLargeFft | Tamso::kHalfHop, 64, true, 48000.0 / 640.2, 640},
+		{"sawtooth 1345 Hz, Stable", Tamso::kLargeFft, 128, false, 1345.434264, 36},
+	};
+	for (const Case& c : cases)
+		for (bool check : {true, false})
 		{
-			h.process (x.data () + i, 64, false);
-			lockedHops += (h.flags & Tamso::kVoiced) != 0;
+			SCOPED_TRACE (testing::Message () << c.name << (check ? "" : ", lock not checked"));
+			std::vector<double> source = c.voice ? TamsoTest::formantPulses (c.frequency, 48000.0, 48000)
+			                                     : TamsoTest::sawtooth (c.frequency, 48000.0, 48000);
+			for (int32_t i = 0; i < 1440; ++i)
+				source[static_cast<size_t> (i)] *= i / 1440.0;
+			Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+			h.checkLockOnFullFrame = check;
+			h.flags |= c.flags;
+			h.setSampleRate (48000);
+			h.rateOverKey = h.autocorrelationRate / h.keyReference;
+			h.setMaxBlockSize (static_cast<uint64_t> (c.hop));
+			h.flags |= Tamso::kShifterEnabled;
+			h.settled = false;
+			ASSERT_EQ (h.hopSize, c.hop);
+			const int32_t firstFullFrame = h.fftSize / h.hopSize; // the onset's frame is hop 0
+			std::vector<T> x (source.begin (), source.end ());
+			int32_t lockedHops = 0, wrongHops = 0, hops = 0;
+			for (size_t i = 0; i + static_cast<size_t> (c.hop) <= x.size (); i += static_cast<size_t> (c.hop), ++hops)
+			{
+				h.process (x.data () + i, c.hop, false);
+				if (hops < firstFullFrame)
+					continue;
+				lockedHops += (h.flags & Tamso::kVoiced) != 0;
+				wrongHops += std::abs (h.pitchDetector.pitchPeriod - c.period) > 1;
+			}
+			const int32_t counted = hops - firstFullFrame;
+			if (check || !c.voice)
+			{
+				EXPECT_EQ (wrongHops, 0) << "of " << counted << " hops; last period " << h.pitchDetector.pitchPeriod;
+				EXPECT_GT (lockedHops, counted * 9 / 10);
+			}
+			else
+				EXPECT_EQ (wrongHops, counted) << "the fixture no longer makes the start-up lock on the harmonic";
 		}
-		if (wait)
-			EXPECT_NEAR (h.pitchDetector.pitchPeriod, 391, 1);
-		else
-			EXPECT_NEAR (h.pitchDetector.pitchPeriod, 71, 3);
-		EXPECT_GT (lockedHops, 600);
-	}
+}
+
+TYPED_TEST (HarmonizerTest, InResponsiveALockNoFullFrameBearsOutIsCheckedThroughTheNextFrame)
+{
+	// Responsive holds only about two periods of a note below 65 Hz in its searched lags: a low
+	// voice's period stands out only in the frames that begin near a glottal pulse. From silence
+	// (no ramp: the onset's frame is hop 0) the lock set while the frame fills sits on the lag of
+	// the 700 Hz formant (about 71), and the first full frame falls between pulses, where it
+	// decides nothing or agrees with that lag without locking it. The lock must be checked again
+	// on the next frame's hops, where a frame near a pulse shows the period: from the end of that
+	// frame on (hop 64) to the end of one second the period is the note's. A 100 Hz sine, whose
+	// full frames decide nothing either (its period's maximum stays near 0.65 r[0]), must keep its
+	// lock: it is what lets the period follow the tone, and letting go on an undecided frame would
+	// freeze it. With the check off, the voices keep the formant lag: the fixture makes the fault.
+	using T = TypeParam;
+	struct Case
+	{
+		const char* name;
+		bool voice;
+		double period; // lags at 48 kHz
+	};
+	const Case cases[] = {
+		{"voice 50 Hz", true, 960.0},
+		{"voice 59.5 Hz", true, 807.3},
+		{"voice 63 Hz", true, 762.0},
+		{"sine 100 Hz", false, 480.0},
+	};
+	constexpr int32_t hop = 64;
+	constexpr int32_t settled = 64; // the first full frame (hop 32) and the frame after it
+	for (const Case& c : cases)
+		for (bool check : {true, false})
+		{
+			SCOPED_TRACE (testing::Message () << c.name << (check ? "" : ", lock not checked"));
+			const double f = 48000.0 / c.period;
+			const std::vector<double> source =
+			    c.voice ? TamsoTest::formantPulses (f, 48000.0, 48000) : TamsoTest::sine (f, 48000.0, 48000);
+			Harmonizer<T> h (T (600), T (0.1), T (25), 0.5, T (1));
+			h.checkLockOnFullFrame = check;
+			h.setSampleRate (48000);
+			h.rateOverKey = h.autocorrelationRate / h.keyReference;
+			h.setMaxBlockSize (hop);
+			h.flags |= Tamso::kShifterEnabled;
+			h.settled = false;
+			ASSERT_EQ (h.hopSize, hop);
+			ASSERT_EQ (h.pitchDetector.autocorrelationSize, 2048);
+			std::vector<T> x (source.begin (), source.end ());
+			int32_t wrongHops = 0, lockedHops = 0, counted = 0;
+			int32_t firstWrong = -1;
+			for (int32_t b = 0; (b + 1) * hop <= static_cast<int32_t> (x.size ()); ++b)
+			{
+				h.process (x.data () + b * hop, hop, false);
+				if (b < settled)
+					continue;
+				++counted;
+				const int32_t p = h.pitchDetector.pitchPeriod;
+				const bool right = p > 0 && std::fabs (1200.0 * std::log2 (p / c.period)) < 50.0;
+				if (!right && firstWrong < 0)
+					firstWrong = b;
+				wrongHops += !right;
+				lockedHops += (h.flags & Tamso::kVoiced) != 0;
+			}
+			if (check || !c.voice)
+			{
+				EXPECT_EQ (wrongHops, 0) << "of " << counted << " hops, first at hop " << firstWrong << "; last period "
+				                         << h.pitchDetector.pitchPeriod;
+				EXPECT_GT (lockedHops, counted * 9 / 10);
+			}
+			else
+				EXPECT_EQ (wrongHops, counted) << "the fixture no longer makes the start-up lock on the formant";
+		}
 }

@@ -2,7 +2,8 @@
 // Helpers of the harmonizer tests and tools that run it through the DSP host: a host set up as the
 // processor sets it up (optionally with a factory preset row), sung-like test signals, the
 // expected output pitch worked out from the harmony intervals and the shifter's grain geometry
-// independently of the code under test, and a band-limited frequency measurement.
+// independently of the code under test, a band-limited frequency measurement and a time-domain
+// pitch tracker.
 
 #include "PitchFrame.h"
 
@@ -155,6 +156,64 @@ std::vector<T> movingVoice (double centre, double vibratoSemitones, double vibra
 	return x;
 }
 
+/** A sung vowel "a" from silence, as a source-filter model independent of the harmonic sums above:
+    a Rosenberg glottal pulse train of a firm (pressed) phonation, opening over 30 % of the period
+    and closing over the next 10 %, whose frequency is f x 2^(v sin(2 pi 5.5 t) / 12) (v =
+    vibratoSemitones), lip radiation as a first difference, and three two-pole formant resonators
+    in cascade (700/110, 1220/120, 2600/160 Hz, centre/bandwidth), so that the harmonics near
+    700 Hz, 12 to 17 dB above the fundamental at 98 to 220 Hz, are the strongest. Starts at full silence and rises
+    over attackSeconds (raised cosine); the peak is `amplitude`. n samples at 48 kHz. */
+template <typename T>
+std::vector<T> sungVowel (double f, size_t n, double vibratoSemitones = 0.1, double attackSeconds = 0.02,
+                          double amplitude = 0.3)
+{
+	std::vector<double> source (n);
+	double phase = 0; // in periods
+	double previous = 0;
+	for (size_t i = 0; i < n; ++i)
+	{
+		const double t = static_cast<double> (i) / kRate;
+		const double pulse = phase < 0.3   ? 0.5 - 0.5 * std::cos (M_PI * phase / 0.3)
+		                     : phase < 0.4 ? std::cos (0.5 * M_PI * (phase - 0.3) / 0.1)
+		                                   : 0.0;
+		source[i] = pulse - previous;
+		previous = pulse;
+		phase += f * std::exp2 (vibratoSemitones * std::sin (2.0 * M_PI * 5.5 * t) / 12.0) / kRate;
+		phase -= std::floor (phase);
+	}
+	struct Formant
+	{
+		double centre, bandwidth;
+	};
+	for (const Formant fm : {Formant {700, 110}, Formant {1220, 120}, Formant {2600, 160}})
+	{
+		const double r = std::exp (-M_PI * fm.bandwidth / kRate);
+		const double a1 = 2.0 * r * std::cos (2.0 * M_PI * fm.centre / kRate);
+		const double a2 = -r * r;
+		const double gain = 1.0 - r;
+		double y1 = 0, y2 = 0;
+		for (double& v : source)
+		{
+			const double y = gain * v + a1 * y1 + a2 * y2;
+			y2 = y1;
+			y1 = y;
+			v = y;
+		}
+	}
+	double peak = 0;
+	for (size_t i = 0; i < n; ++i)
+	{
+		const double t = static_cast<double> (i) / kRate;
+		if (t < attackSeconds)
+			source[i] *= 0.5 - 0.5 * std::cos (M_PI * t / attackSeconds);
+		peak = std::max (peak, std::fabs (source[i]));
+	}
+	std::vector<T> x (n);
+	for (size_t i = 0; i < n; ++i)
+		x[i] = static_cast<T> (peak > 0 ? amplitude * source[i] / peak : 0.0);
+	return x;
+}
+
 //----------------------------------------------------------------------------------------------
 // Expected pitch, from the intervals and the grain geometry (not from the code under test)
 
@@ -277,6 +336,85 @@ Peak strongestIn (const std::vector<T>& x, size_t start, size_t length, double l
 	const double c = std::log (std::abs (spectrum[best + 1]));
 	const double offset = 0.5 * (a - c) / (a - 2.0 * b + c);
 	return {(best + offset) * kRate / n, std::abs (spectrum[best])};
+}
+
+/** Fundamental frequency of x[start, start + window + rate / lo) by the YIN method: the difference
+    function d(tau) = sum over the window of (x[j] - x[j + tau])^2 for the lags of hi .. lo Hz, its
+    cumulative-mean normalised form d'(tau) = d(tau) tau / sum_{1..tau} d, the first lag whose d'
+    dips below 0.15 followed down to its local minimum (the global minimum when none dips), and a
+    parabola through the three d' values around it. 0 when the window is silent or too short.
+    Independent of the harmonizer's detector: no spectrum, no autocorrelation, no lock. */
+template <typename T>
+double yinPitch (const std::vector<T>& x, size_t start, size_t window, double lo, double hi)
+{
+	const auto maxLag = static_cast<size_t> (std::ceil (kRate / lo)) + 1;
+	const auto minLag = std::max<size_t> (2, static_cast<size_t> (std::floor (kRate / hi)));
+	if (start + window + maxLag + 1 > x.size () || minLag + 2 > maxLag)
+		return 0;
+	std::vector<double> d (maxLag + 2, 0.0);
+	double energy = 0;
+	for (size_t j = 0; j < window; ++j)
+		energy += static_cast<double> (x[start + j]) * static_cast<double> (x[start + j]);
+	if (!(energy > 1e-12))
+		return 0;
+	for (size_t tau = 1; tau <= maxLag + 1; ++tau)
+	{
+		double sum = 0;
+		for (size_t j = 0; j < window; ++j)
+		{
+			const double diff = static_cast<double> (x[start + j]) - static_cast<double> (x[start + j + tau]);
+			sum += diff * diff;
+		}
+		d[tau] = sum;
+	}
+	std::vector<double> normalised (maxLag + 2, 1.0);
+	double running = 0;
+	for (size_t tau = 1; tau <= maxLag + 1; ++tau)
+	{
+		running += d[tau];
+		normalised[tau] = running > 0 ? d[tau] * static_cast<double> (tau) / running : 1.0;
+	}
+	size_t best = 0;
+	for (size_t tau = minLag; tau <= maxLag; ++tau)
+		if (normalised[tau] < 0.15)
+		{
+			while (tau + 1 <= maxLag && normalised[tau + 1] < normalised[tau])
+				++tau;
+			best = tau;
+			break;
+		}
+	if (best == 0)
+	{
+		best = minLag;
+		for (size_t tau = minLag; tau <= maxLag; ++tau)
+			if (normalised[tau] < normalised[best])
+				best = tau;
+	}
+	const double a = normalised[best - 1], b = normalised[best], c = normalised[best + 1];
+	const double curvature = a - 2.0 * b + c;
+	const double offset = curvature > 0 ? 0.5 * (a - c) / curvature : 0.0;
+	return kRate / (static_cast<double> (best) + std::clamp (offset, -0.5, 0.5));
+}
+
+/** Median of yinPitch over windows of 1024 samples every `hop` samples from `from` up to `to`
+    (the last window ends before to); 0 when no window gave a pitch. */
+template <typename T>
+double medianPitch (const std::vector<T>& x, size_t from, size_t to, double lo, double hi, size_t hop = 1024)
+{
+	const size_t window = 1024;
+	const auto span = window + static_cast<size_t> (std::ceil (kRate / lo)) + 2;
+	std::vector<double> pitches;
+	for (size_t s = from; s + span <= to; s += hop)
+	{
+		const double p = yinPitch (x, s, window, lo, hi);
+		if (p > 0)
+			pitches.push_back (p);
+	}
+	if (pitches.empty ())
+		return 0;
+	std::nth_element (pitches.begin (), pitches.begin () + static_cast<std::ptrdiff_t> (pitches.size () / 2),
+	                  pitches.end ());
+	return pitches[pitches.size () / 2];
 }
 
 inline double cents (double ratio)

@@ -254,6 +254,38 @@ TYPED_TEST (ShifterProcess, LockedHopRebuildsBelowKeptBinsKeepsDcAndClearsNyquis
 	EXPECT_EQ (s.prevPhases[s.keptBins], 0.0);
 }
 
+TYPED_TEST (ShifterProcess, PeakAboveTheKeptBandLocksWithItsOwnPhase)
+{
+	// Shifting up by 2 (kept band: bins below 512), one hump peaking at bin 520: its region reaches
+	// below the band's edge, so kept bins rotate with that peak's phase. The polar conversion leaves
+	// the groups above the kept band alone (marked NaN here); the propagation computes the peak's.
+	using T = TypeParam;
+	auto s = makeShifter<T> ();
+	prepare (s, kRate, kResponsive, 2, 512);
+	ASSERT_EQ (s.keptBins, 512);
+	std::mt19937 rng (5);
+	std::uniform_real_distribution<double> angle (-M_PI, M_PI);
+	for (int32_t k = 0; k <= s.binCount; ++k)
+	{
+		const double level = std::exp (-std::pow ((k - 520) / 200.0, 2.0));
+		s.spectrum[k] = k == 0 || k == s.binCount ? std::complex<double> (level, 0.0) : std::polar (level, angle (rng));
+	}
+	std::fill (s.phases.data (), s.phases.data () + s.binCount, std::numeric_limits<double>::quiet_NaN ());
+	s.levelRatio = 1;
+	s.toPolar ();
+	EXPECT_TRUE (std::isnan (s.phases[520]));
+	s.findPeaks ();
+	s.detectTransient ();
+	// The taper below the band's edge adds a small peak at 510; the hump's region starts below 512.
+	ASSERT_GE (s.peakCount, 1);
+	ASSERT_EQ (s.peakBins[s.peakCount - 1], 520);
+	ASSERT_LT (s.regionBounds[s.peakCount - 1], s.keptBins);
+	s.propagatePhases ();
+	EXPECT_NEAR (s.phases[520], std::arg (s.spectrum[520]), 1e-14);
+	for (int32_t k = 0; k < s.keptBins; ++k)
+		ASSERT_TRUE (std::isfinite (s.synthPhases[k])) << k;
+}
+
 //------------------------------------------------------------------------------------------------
 // Mix
 

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -180,8 +181,9 @@ TYPED_TEST (ShifterSetup, GrainGeometryTable)
 		{
 			EXPECT_EQ (s.keptBins, static_cast<int32_t> (std::floor (s.binCount / s.effectiveRatio)));
 			EXPECT_EQ (s.halfClearedBins, s.binCount - s.keptBins);
-			// The taper always stays inside the kept band.
-			EXPECT_LT (std::min (s.taperBins, s.keptBins), s.keptBins + 1);
+			// The taper's whole width fits inside the kept band (bin 0 excluded), so the bound in the
+			// taper never has to cut it.
+			EXPECT_LT (s.taperBins, s.keptBins);
 		}
 		else
 		{
@@ -543,6 +545,45 @@ TEST (SpectralPeaks, WrapPhaseGivesThePrincipalValue)
 	EXPECT_TRUE (std::isnan (Tamso::wrapPhase (std::numeric_limits<double>::quiet_NaN ())));
 }
 
+TEST (PhaseWrap, FourAtATimeIsBitForBitTheScalarWrap)
+{
+	// Values the propagation meets (a few turns either way), values next to the half turns where
+	// the nearest integer flips (x / 2 pi within a few units in the last place of k + 1/2), large,
+	// tiny and non-finite values.
+	std::vector<double> x;
+	std::mt19937 rng (43);
+	std::uniform_real_distribution<double> dist (-60.0, 60.0);
+	for (int32_t i = 0; i < 4000; ++i)
+		x.push_back (dist (rng));
+	for (int32_t k = -20; k <= 20; ++k)
+	{
+		double v = (k + 0.5) * Tamso::kTwoPi;
+		for (int32_t step = 0; step < 6; ++step)
+			v = std::nextafter (v, -1e300);
+		for (int32_t step = 0; step < 12; ++step, v = std::nextafter (v, 1e300))
+			x.push_back (v);
+	}
+	for (double v : {0.0, -0.0, 1e-310, -1e-310, 1e5, -3e6, 1048576.0 * Tamso::kTwoPi, 1e300,
+	                 std::numeric_limits<double>::infinity (), -std::numeric_limits<double>::infinity (),
+	                 std::numeric_limits<double>::quiet_NaN ()})
+		x.push_back (v);
+	while (x.size () % 4)
+		x.push_back (1.0);
+	for (size_t i = 0; i < x.size (); i += 4)
+	{
+		alignas (32) double out[4];
+		_mm256_store_pd (out, Tamso::wrapPhase4 (_mm256_loadu_pd (x.data () + i)));
+		for (size_t l = 0; l < 4; ++l)
+		{
+			const double expected = Tamso::wrapPhase (x[i + l]);
+			if (std::isnan (expected))
+				ASSERT_TRUE (std::isnan (out[l])) << x[i + l];
+			else
+				ASSERT_EQ (std::memcmp (&out[l], &expected, sizeof (double)), 0) << x[i + l] << ": " << out[l] << " vs " << expected;
+		}
+	}
+}
+
 TEST (SpectralPeaks, PeaksValleysAndFloor)
 {
 	//                  0  1  2  3  4  5  6  7  8  9 10 11
@@ -602,6 +643,72 @@ TEST (SpectralPeaks, PeaksOnEveryOddBinFillTheBoundList)
 	}
 }
 
+TEST (SpectralPeaks, LargestMagnitudeInVectorLanesMatchesTheDefinition)
+{
+	// Random levels, coarse levels (ties within and across lanes), NaN bins.
+	std::mt19937 rng (47);
+	std::uniform_real_distribution<double> dist (0.0, 1.0);
+	for (int32_t n : {4, 7, 8, 64, 1024, 2050})
+		for (int32_t pattern = 0; pattern < 3; ++pattern)
+		{
+			SCOPED_TRACE (testing::Message () << n << " bins, pattern " << pattern);
+			std::vector<double> m (static_cast<size_t> (n));
+			for (int32_t k = 0; k < n; ++k)
+			{
+				double v = dist (rng);
+				if (pattern == 1)
+					v = std::floor (v * 4.0);
+				else if (pattern == 2 && k % 5 == 1)
+					v = std::numeric_limits<double>::quiet_NaN ();
+				m[static_cast<size_t> (k)] = v;
+			}
+			double largest = -1, largest0 = -2;
+			int32_t bin = -1, bin0 = -2;
+			Tamso::largestMagnitude (m.data (), n, largest, bin);
+			Tamso::largestMagnitudeScalar (m.data (), n, largest0, bin0);
+			EXPECT_EQ (bin, bin0);
+			if (std::isnan (largest0))
+				EXPECT_TRUE (std::isnan (largest));
+			else
+				EXPECT_EQ (largest, largest0);
+		}
+}
+
+TEST (SpectralPeaks, FourBinsAtATimeMatchTheBinByBinDefinition)
+{
+	// Random spectra, coarse levels (flat runs, equal neighbours), NaN bins and odd-bin peaks, at
+	// sizes where the vector part runs not at all, once, and over a whole spectrum.
+	std::mt19937 rng (41);
+	std::uniform_real_distribution<double> dist (0.0, 1.0);
+	for (int32_t bins : {4, 7, 12, 16, 19, 64, 1024, 2048})
+		for (int32_t pattern = 0; pattern < 4; ++pattern)
+		{
+			SCOPED_TRACE (testing::Message () << bins << " bins, pattern " << pattern);
+			std::vector<double> m (static_cast<size_t> (bins));
+			for (int32_t k = 0; k < bins; ++k)
+			{
+				double v = dist (rng);
+				if (pattern == 1)
+					v = std::floor (v * 3.0); // many equal neighbours
+				else if (pattern == 2 && k % 7 == 3)
+					v = std::numeric_limits<double>::quiet_NaN ();
+				else if (pattern == 3)
+					v = k % 2 ? 2.0 : 1.0;
+				m[static_cast<size_t> (k)] = v;
+			}
+			const auto size = static_cast<size_t> (bins);
+			std::vector<int32_t> peaks (size / 2 + 1, -7), bounds (size / 2 + 2, -7), above (size, -7);
+			std::vector<int32_t> peaks0 (peaks), bounds0 (bounds), above0 (above);
+			const int32_t p = Tamso::pickPeaks (peaks.data (), bounds.data (), m.data (), bins, above.data (), 0.5);
+			const int32_t p0 =
+			    Tamso::pickPeaksScalar (peaks0.data (), bounds0.data (), m.data (), bins, above0.data (), 0.5);
+			ASSERT_EQ (p, p0);
+			EXPECT_EQ (peaks, peaks0);
+			EXPECT_EQ (bounds, bounds0);
+			EXPECT_EQ (above, above0);
+		}
+}
+
 //------------------------------------------------------------------------------------------------
 // Vector loops against their scalar definitions
 
@@ -630,6 +737,15 @@ TYPED_TEST (ShifterSetup, VectorLoopsMatchScalarLoops)
 		Tamso::vec::scalar::mix (o2.data (), a.data (), d2.data (), T (0.5), T (0.25), n);
 		EXPECT_EQ (o1, o2);
 		EXPECT_EQ (d1, d2);
+		std::vector<T> f1 (a.size ()), f2 (a.size ());
+		std::vector<double> w1 (a.size ()), w2 (a.size ());
+		const T level = Tamso::vec::windowFrame (f1.data (), w1.data (), a.data () + 2, b.data (), n);
+		EXPECT_EQ (level, Tamso::vec::scalar::windowFrame (f2.data (), w2.data (), a.data () + 2, b.data (), n));
+		EXPECT_EQ (f1, f2);
+		EXPECT_EQ (w1, w2);
+		EXPECT_EQ (Tamso::vec::windowFrame (f1.data (), static_cast<double*> (nullptr), a.data (), b.data (), n),
+		           Tamso::vec::scalar::windowFrame (f2.data (), static_cast<double*> (nullptr), a.data (), b.data (), n));
+		EXPECT_EQ (f1, f2);
 		std::vector<T> c (a);
 		Tamso::vec::cosine (c.data (), n);
 		for (int32_t i = 0; i < n; ++i)

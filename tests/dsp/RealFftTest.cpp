@@ -86,6 +86,27 @@ TEST_P (RealFftSizes, InverseOfForwardIsNTimesInputAndIgnoresUpperHalf)
 		EXPECT_NEAR (back[i], n * x[i], 1e-9 * n);
 }
 
+TEST_P (RealFftSizes, ForwardHalfIsForwardUpToNyquistAndLeavesTheRestAlone)
+{
+	const int n = GetParam ();
+	AlignedArray<double> x (static_cast<size_t> (n));
+	AlignedArray<Complex> full (static_cast<size_t> (n)), half (static_cast<size_t> (n));
+	std::mt19937 rng (13);
+	std::uniform_real_distribution<double> dist (-1.0, 1.0);
+	for (int i = 0; i < n; ++i)
+		x[i] = dist (rng);
+	for (int k = 0; k < n; ++k)
+		half[k] = Complex (3.0, -3.0);
+	RealFft fft;
+	fft.setup (n);
+	fft.forward (x.data (), full.data ());
+	fft.forwardHalf (x.data (), half.data ());
+	for (int k = 0; k <= n / 2; ++k)
+		ASSERT_EQ (half[k], full[k]) << k;
+	for (int k = n / 2 + 1; k < n; ++k)
+		ASSERT_EQ (half[k], Complex (3.0, -3.0)) << k;
+}
+
 INSTANTIATE_TEST_SUITE_P (Sizes, RealFftSizes, ::testing::Values (2, 8, 128, 1024, 4096));
 
 TEST (RealFft, ConcurrentSetupFromSeveralThreadsSharesPlans)
@@ -94,12 +115,22 @@ TEST (RealFft, ConcurrentSetupFromSeveralThreadsSharesPlans)
 	std::vector<int> ok (8, 0);
 	for (int t = 0; t < 8; ++t)
 		threads.emplace_back ([t, &ok] {
+			// Each transform must work once set up: an impulse at 1 has the spectrum e^(-2 pi i k / n).
+			bool works = true;
 			for (int n : {256, 512, 2048, 8192, 16384})
 			{
+				const int32_t size = n * (1 + t % 2);
 				RealFft fft;
-				fft.setup (n * (1 + t % 2));
+				fft.setup (size);
+				works &= fft.size () == size;
+				AlignedArray<double> x (static_cast<size_t> (size), true);
+				AlignedArray<Complex> y (static_cast<size_t> (size), true);
+				x[1] = 1.0;
+				fft.forward (x.data (), y.data ());
+				for (int32_t k = 0; k <= size / 2; k += size / 16)
+					works &= std::abs (y[static_cast<size_t> (k)] - std::polar (1.0, -2.0 * M_PI * k / size)) < 1e-12;
 			}
-			ok[static_cast<size_t> (t)] = 1;
+			ok[static_cast<size_t> (t)] = works ? 1 : 0;
 		});
 	for (auto& th : threads)
 		th.join ();

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <complex>
 #include <memory>
 #include <vector>
@@ -214,6 +215,75 @@ TEST_F (Chain, CyclicClearingActsOnlyWhenTheGapBetweenBlocksGrows)
 	EXPECT_TRUE (differs) << "the block after the pause found the caches cleared";
 }
 
+TEST_F (Chain, CyclicClearingStartsAtElevenUnitsOfGrowth)
+{
+	// One unit = 10 ms = one block near one hour on the host's clock. The gap before block 100
+	// grows by 10 units (no clearing: the output is the run's without clearing) or by 11 (the
+	// caches are cleared: the block after the gap differs from it).
+	auto render = [&] (bool clearing, int64 growth) {
+		std::vector<double> out;
+		auto r = runner ();
+		if (!r)
+			return out;
+		r->set (kParamControlStart, 26);
+		r->set (kParamControlEnd, 38);
+		r->set (kParamControl, 100);
+		if (clearing)
+			r->set (kParamCyclicClearCaches, 1);
+		int64 clock = 3600LL * 1000000000LL;
+		auto source = tone (330, 0.3, 48000);
+		for (int b = 0; b < 102; ++b)
+		{
+			clock += (b == 100 ? 1 + growth : 1) * 10000000LL;
+			r->block->setSystemTime (clock);
+			auto block = r->run (480, source);
+			out.insert (out.end (), block.begin (), block.end ());
+		}
+		return out;
+	};
+	const std::vector<double> plain = render (false, 11);
+	ASSERT_EQ (plain.size (), 102u * 480u);
+	for (const int64 growth : {10, 11})
+	{
+		const std::vector<double> out = render (true, growth);
+		ASSERT_EQ (out.size (), plain.size ());
+		bool differs = false;
+		for (size_t i = 100 * 480; i < 101 * 480; ++i)
+			differs |= out[i] != plain[i];
+		EXPECT_EQ (differs, growth >= 11) << "growth of " << growth << " units";
+	}
+}
+
+TEST_F (Chain, NonFiniteInputSamplesEnterTheChainAsSilence)
+{
+	// NaN, infinities and samples beyond 1e18 enter the chain as 0: the output is exactly that of
+	// the same input with those samples set to 0 (not merely recovered by the gate), in 32 and
+	// 64 bit.
+	const double bad[] = {std::numeric_limits<double>::quiet_NaN (), std::numeric_limits<double>::infinity (),
+	                      -std::numeric_limits<double>::infinity (), 3e18};
+	const int64 at[] = {4801, 4802, 7000, 9599};
+	for (const int32 sampleSize : {kSample32, kSample64})
+		for (const double value : bad)
+		{
+			SCOPED_TRACE (testing::Message () << value << (sampleSize == kSample64 ? ", 64-bit" : ", 32-bit"));
+			std::vector<double> outputs[2];
+			for (int withBad = 0; withBad < 2; ++withBad)
+			{
+				auto r = runner (sampleSize);
+				ASSERT_TRUE (r);
+				auto source = tone (440, 0.3, 48000);
+				outputs[withBad] = r->run (48000 / 2, [&] (int32 c, int64 i) {
+					for (const int64 a : at)
+						if (i == a)
+							return withBad ? value : 0.0;
+					return source (c, i);
+				});
+			}
+			for (size_t i = 0; i < outputs[0].size (); ++i)
+				ASSERT_EQ (outputs[1][i], outputs[0][i]) << "sample " << i;
+		}
+}
+
 TEST_F (Chain, ThirtyTwoAndSixtyFourBitProcessingAgree)
 {
 	std::vector<double> outputs[2];
@@ -367,6 +437,12 @@ TEST_F (Chain, BypassNeverFlagsACopiedChannelSilent)
 		bool rightSounds = false;
 		for (int32 i = 0; i < 480; ++i)
 			rightSounds |= r->block->outputSample (1, i) != 0.0;
+		// From the third block on (the 10 ms fade out of the processed silence, then the bypass
+		// fading in) the copied right channel sounds in every block.
+		if (b >= 2)
+		{
+			ASSERT_TRUE (rightSounds) << "block " << b << ": the bypass did not copy the right channel";
+		}
 		if (rightSounds)
 		{
 			ASSERT_EQ (flags & 2, 0u) << "block " << b;

@@ -167,6 +167,26 @@ TEST_F (Factory, ClassIdsAtAnyAddressAreAccepted)
 	}
 }
 
+TEST_F (Factory, AClassIdMatchesOnlyInAllSixteenBytes)
+{
+	// A class id that differs from a registered one in any single byte names no class.
+	const std::vector<ClassRecord> classes = module ().classes ();
+	ASSERT_EQ (classes.size (), 2u);
+	const FIDString iids[2] = {IComponent::iid, IEditController::iid};
+	for (size_t c = 0; c < classes.size (); ++c)
+		for (size_t byte = 0; byte < sizeof (TUID); ++byte)
+		{
+			alignas (8) TUID cid;
+			std::memcpy (cid, classes[c].cid (), sizeof (TUID));
+			cid[byte] = static_cast<char> (cid[byte] ^ 0x20);
+			void* obj = reinterpret_cast<void*> (0x1);
+			EXPECT_NE (module ().factory ()->createInstance (cid, iids[c], &obj), kResultOk) << "class " << c << ", byte " << byte;
+			EXPECT_EQ (obj, nullptr);
+			if (obj && obj != reinterpret_cast<void*> (0x1))
+				static_cast<FUnknown*> (obj)->release ();
+		}
+}
+
 TEST_F (Factory, EveryCallReturnsTheSameFactory)
 {
 	IPluginFactory* first = module ().getPluginFactory ();

@@ -10,6 +10,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -217,19 +218,31 @@ TEST_F (Link, EveryLatencyChangeIsReported)
 			block.fillInputs (0.1);
 			uint32 seen = plugin->processor ()->getLatencySamples ();
 			handler.clear ();
+			// Every change but the effect type must move the latency (the phase of the resampling
+			// stages only where they run, above 48 kHz); every move must be reported.
+			const bool stagesRun = rate > 48000.0;
+			// Past the 10 ms fade out and in at every rate (60 blocks of 256 at 768 kHz).
+			const auto blocksPerChange = static_cast<int> (std::ceil (rate * 0.02 / 256.0));
 			const struct
 			{
 				ParamID id;
 				double value;
-			} changes[] = {{kParamLatencyNotification, 1.0}, {kParamSrcPhase, 1.0},      {kParamBypass, 1.0},
-			               {kParamBypass, 0.0},              {kParamProcessMode, 1.0},   {kParamType, 1.0},
-			               {kParamProcessMode, 0.0},         {kParamSrcPhase, 0.0},      {kParamLatencyNotification, 0.0}};
+				bool moves;
+			} changes[] = {{kParamLatencyNotification, 1.0, true}, {kParamSrcPhase, 1.0, stagesRun},
+			               {kParamBypass, 1.0, true},              {kParamBypass, 0.0, true},
+			               {kParamProcessMode, 0.5, true},         {kParamType, 1.0, false}, // "Stable"
+			               {kParamProcessMode, 0.0, true},         {kParamSrcPhase, 0.0, stagesRun},
+			               {kParamLatencyNotification, 0.0, true}};
 			for (const auto& change : changes)
 			{
 				block.inputChanges ().add (change.id, change.value);
-				for (int b = 0; b < 12; ++b) // past the 10 ms fade at every rate
+				for (int b = 0; b < blocksPerChange; ++b)
 					ASSERT_EQ (block.process (*plugin->processor (), 256), kResultOk);
 				const uint32 now = plugin->processor ()->getLatencySamples ();
+				if (change.moves)
+				{
+					EXPECT_NE (now, seen) << "id " << change.id << " = " << change.value << " left the latency at " << now;
+				}
 				if (now != seen)
 				{
 					EXPECT_TRUE (handler.restartFlags () & kLatencyChanged)

@@ -362,6 +362,40 @@ TEST_P (Bypass, ChangesInBlocksWithoutAudioAreKept)
 	EXPECT_TRUE (runAndCheckBypassed (1)) << "a flushed change applies without a fade";
 }
 
+TEST_P (Bypass, FadesRampBothChannelsAlike)
+{
+	// The same signal on both inputs: whatever path a block takes (processed and copied, or
+	// passed through), both output channels must carry the same samples, also while the 10 ms
+	// fades of a bypass switch and of a settings change made during the bypass run; a channel
+	// left out of a fade would jump where the other ramps.
+	auto same = [] (int32, int64 i) { return 0.25 * std::sin (0.031 * double (i)) + 0.1 * std::sin (0.0071 * double (i)); };
+	bool faded = false;
+	auto run = [&] (int blocks) {
+		for (int b = 0; b < blocks; ++b)
+		{
+			block->generateInputs (kBlock, [&] (int32 c, int32 i) { return same (c, position + i); });
+			ASSERT_EQ (block->process (*plugin->processor (), kBlock), kResultOk);
+			position += kBlock;
+			for (int32 i = 0; i < kBlock; ++i)
+			{
+				ASSERT_EQ (block->outputSample (1, i), block->outputSample (0, i)) << "sample " << position - kBlock + i;
+				faded |= std::fabs (block->inputSample (0, i)) > 0.05
+				         && std::fabs (block->outputSample (0, i)) < 0.5 * std::fabs (block->inputSample (0, i));
+			}
+		}
+	};
+	run (4);
+	ASSERT_TRUE (block->inputChanges ().add (kParamBypass, 1.0));
+	run (8);
+	ASSERT_TRUE (faded) << "the switch into bypass faded";
+	faded = false;
+	ASSERT_TRUE (block->inputChanges ().add (kParamProcessMode, 0.5)); // "Stable", while bypassed
+	run (8);
+	ASSERT_TRUE (faded) << "the settings change faded the bypassed output";
+	ASSERT_TRUE (block->inputChanges ().add (kParamBypass, 0.0));
+	run (8);
+}
+
 INSTANTIATE_TEST_SUITE_P (SampleSizes, Bypass, ::testing::Values (kSample32, kSample64),
                           [] (const ::testing::TestParamInfo<int32>& info) {
 	                          return std::string (info.param == kSample64 ? "Double" : "Float");

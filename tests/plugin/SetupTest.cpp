@@ -3,6 +3,8 @@
 
 #include "PluginTestSupport.h"
 
+#include "plugin/ParamIds.h"
+
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -371,6 +373,35 @@ TEST_F (Setup, NoLatencyIsReportedWhileNotificationIsOff)
 			ASSERT_TRUE (plugin);
 			EXPECT_EQ (plugin->processor ()->getLatencySamples (), 0u) << rate << " Hz, size " << size;
 		}
+}
+
+TEST_F (Setup, LatencyIsZeroWhileBypassed)
+{
+	// With Latency Notification on, the host reads the chain's latency while it processes, and 0
+	// while bypassed: a bypassed track passes its input through at once, and a host that kept
+	// compensating would delay it. Every processing mode of both effect types, 48 and 96 kHz.
+	for (const double rate : {48000.0, 96000.0})
+		for (const double type : {0.0, 1.0})
+			for (const double mode : {0.0, 0.5, 1.0})
+			{
+				SCOPED_TRACE (testing::Message () << rate << " Hz, type " << type << ", mode " << mode);
+				auto plugin = startedInstance (processingSetup (rate, kSample32, 2, 256));
+				ASSERT_TRUE (plugin);
+				ProcessBlock block (blockLayout (kSample32, 2, 256));
+				block.fillInputs (0.1);
+				auto latencyAfter = [&] (ParamID id, double value) {
+					block.inputChanges ().add (id, value);
+					for (int b = 0; b < 12; ++b) // past the 10 ms fade
+						EXPECT_EQ (block.process (*plugin->processor (), 256), kResultOk);
+					return plugin->processor ()->getLatencySamples ();
+				};
+				latencyAfter (kParamType, type);
+				latencyAfter (kParamProcessMode, mode);
+				const uint32 processing = latencyAfter (kParamLatencyNotification, 1.0);
+				EXPECT_GT (processing, 0u);
+				EXPECT_EQ (latencyAfter (kParamBypass, 1.0), 0u);
+				EXPECT_EQ (latencyAfter (kParamBypass, 0.0), processing);
+			}
 }
 
 TEST_F (Setup, ActivationSequencesInAnyOrderAreSafe)

@@ -289,26 +289,49 @@ void CDrawContext::drawBitmap (CBitmap* bitmap, const CRect& dest, const CPoint&
 	cairo_surface_t* image = hiRes ? bitmap->getSurface2x () : bitmap->getSurface ();
 	const double repScale = hiRes ? 2.0 : 1.0;
 
-	cairo_save (cr);
-	cairo_rectangle (cr, dest.left, dest.top, dest.getWidth (), dest.getHeight ());
-	cairo_clip (cr);
-	cairo_pattern_t* pattern = cairo_pattern_create_for_surface (image);
-	cairo_matrix_t m;
-	// user (units) -> image pixels: subtract the destination origin, add the source offset.
-	cairo_matrix_init_scale (&m, repScale, repScale);
-	cairo_matrix_translate (&m, offset.x - dest.left, offset.y - dest.top);
-	cairo_pattern_set_matrix (pattern, &m);
+	// The part of the picture that is drawn (bitmap units) and where it lands.
+	CRect source (offset.x, offset.y, offset.x + dest.getWidth (), offset.y + dest.getHeight ());
+	source.bound (CRect (0, 0, bitmap->getWidth (), bitmap->getHeight ()));
+	if (source.isEmpty ())
+		return;
+	CRect target (source);
+	target.offset (dest.left - offset.x, dest.top - offset.y);
+
 	// One image pixel per device pixel at whole positions copies exactly; any other scale
-	// is filtered smoothly.
+	// is filtered.
 	const double pixelsPerImagePixel = scaleFactor / repScale;
 	const bool exact = pixelsPerImagePixel == 1.0 && dest.left == std::floor (dest.left) &&
 	                   dest.top == std::floor (dest.top) && offset.x == std::floor (offset.x) &&
 	                   offset.y == std::floor (offset.y);
-	cairo_pattern_set_filter (pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-	cairo_pattern_set_extend (pattern, CAIRO_EXTEND_NONE);
+	// Smoothing reads the pixels around each one: they must come from the drawn part only (not
+	// from the other state of a stacked picture), and its edges repeat outwards, so that the
+	// edges keep their full colour instead of fading into transparency.
+	CRect part (source);
+	part.scale (repScale).makeIntegral ();
+	part.bound (CRect (0, 0, cairo_image_surface_get_width (image), cairo_image_surface_get_height (image)));
+	cairo_surface_t* sourceSurface =
+	    exact ? cairo_surface_reference (image)
+	          : cairo_surface_create_for_rectangle (image, part.left, part.top, part.getWidth (), part.getHeight ());
+	const CPoint origin = exact ? CPoint () : CPoint (part.left / repScale, part.top / repScale);
+
+	cairo_save (cr);
+	cairo_rectangle (cr, target.left, target.top, target.getWidth (), target.getHeight ());
+	cairo_clip (cr);
+	cairo_pattern_t* pattern = cairo_pattern_create_for_surface (sourceSurface);
+	cairo_matrix_t m;
+	// user (units) -> image pixels: subtract the destination origin, add the source offset.
+	cairo_matrix_init_scale (&m, repScale, repScale);
+	cairo_matrix_translate (&m, offset.x - dest.left - origin.x, offset.y - dest.top - origin.y);
+	cairo_pattern_set_matrix (pattern, &m);
+	// Bilinear: between 100 % and 200 % each device pixel lies between at most four image
+	// pixels (the @2x image is never shrunk below three quarters), and cairo's "good" filter
+	// costs several times as much for the same picture.
+	cairo_pattern_set_filter (pattern, exact ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_BILINEAR);
+	cairo_pattern_set_extend (pattern, exact ? CAIRO_EXTEND_NONE : CAIRO_EXTEND_PAD);
 	cairo_set_source (cr, pattern);
 	cairo_paint_with_alpha (cr, alpha * globalAlpha);
 	cairo_pattern_destroy (pattern);
+	cairo_surface_destroy (sourceSurface);
 	cairo_restore (cr);
 }
 

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxDirtyRects = 16;
 constexpr CCoord kTooltipPadding = 4;
 constexpr CCoord kTooltipMargin = 2;
-constexpr CColor kTooltipBack {252, 250, 236, 245};
+constexpr CColor kTooltipBack {252, 250, 236, 255};
 constexpr CColor kTooltipFrame {90, 90, 90, 255};
 constexpr CColor kTooltipText {20, 20, 20, 255};
 
@@ -306,7 +306,8 @@ bool CFrame::setModalView (CView* view)
 	}
 	if (view)
 	{
-		clearMouseDownView ();
+		// A press in progress loses the mouse to the modal view: its gesture ends here.
+		CViewContainer::onMouseCancel ();
 		view->remember ();
 		modalView = view;
 		view->attached (this);
@@ -429,9 +430,19 @@ CMouseEventResult CFrame::platformOnMouseDown (CPoint& where, const CButtonState
 	}
 	else
 	{
-		// A click anywhere else ends text editing (and commits it).
-		if (focusView && !(focusView->isVisible () && focusView->hitTest (units, buttons)))
-			setFocusView (nullptr);
+		// A click anywhere else ends text editing (and commits it). The focus view tests the
+		// point in its parent's coordinates, which differ from the frame's inside a container.
+		// A press while another is still held (a second button): the first one's gesture ends
+		// before the new press goes its own way.
+		if (getMouseDownView ())
+			CViewContainer::onMouseCancel ();
+		if (focusView)
+		{
+			CPoint local (units);
+			focusView->frameToLocal (local);
+			if (!(focusView->isVisible () && focusView->hitTest (local, buttons)))
+				setFocusView (nullptr);
+		}
 		CPoint p (where);
 		result = CViewContainer::onMouseDown (p, buttons);
 	}

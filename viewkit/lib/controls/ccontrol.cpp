@@ -102,6 +102,40 @@ bool CControl::checkDefaultValue (CButtonState button)
 	return true;
 }
 
+bool CControl::stepValueNormalized (float step)
+{
+	const float old = value;
+	setValueNormalized (std::clamp (getValueNormalized () + step, 0.f, 1.f));
+	if (value == old)
+		return false;
+	beginEdit ();
+	invalid ();
+	valueChanged ();
+	endEdit ();
+	return true;
+}
+
+bool CControl::onWheelStep (float distance, const CButtonState& buttons)
+{
+	if (!getMouseEnabled ())
+		return false;
+	stepValueNormalized ((buttons & kZoomModifier) ? 0.1f * distance * wheelInc : distance * wheelInc);
+	return true;
+}
+
+int32_t CControl::onArrowKey (const VstKeyCode& keyCode)
+{
+	float step = 0;
+	switch (keyCode.virt)
+	{
+		case VKEY_UP: case VKEY_RIGHT: step = wheelInc; break;
+		case VKEY_DOWN: case VKEY_LEFT: step = -wheelInc; break;
+		default: return -1;
+	}
+	stepValueNormalized ((keyCode.modifier & MODIFIER_SHIFT) ? 0.1f * step : step);
+	return 1;
+}
+
 void CControl::setBackground (CBitmap* bitmap)
 {
 	if (bitmap == background)

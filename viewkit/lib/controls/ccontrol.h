@@ -67,6 +67,14 @@ public:
 	/** Ctrl (alone with the left button) resets the value to the default: true when it did. */
 	bool checkDefaultValue (CButtonState button);
 
+	/** Moves the normalized value by step as one gesture (begin, changed, end), clamped; true
+	    when the value moved. */
+	bool stepValueNormalized (float step);
+	/** The wheel and arrow-key steps of knobs and sliders: a wheel increment per wheel step or
+	    key press, a tenth of it with Shift. */
+	bool onWheelStep (float distance, const CButtonState& buttons);
+	int32_t onArrowKey (const VstKeyCode& keyCode);
+
 	virtual void setBackground (CBitmap* bitmap);
 	CBitmap* getDrawBackground () const { return background; }
 

@@ -229,43 +229,12 @@ CMouseEventResult CKnob::onMouseCancel ()
 
 bool CKnob::onWheel (const CPoint& where, const float& distance, const CButtonState& buttons)
 {
-	if (!getMouseEnabled ())
-		return false;
-	float v = getValueNormalized ();
-	v += (buttons & kZoomModifier) ? 0.1f * distance * wheelInc : distance * wheelInc;
-	const float old = value;
-	setValueNormalized (std::clamp (v, 0.f, 1.f));
-	if (value != old)
-	{
-		beginEdit ();
-		invalid ();
-		valueChanged ();
-		endEdit ();
-	}
-	return true;
+	return onWheelStep (distance, buttons);
 }
 
 int32_t CKnob::onKeyDown (VstKeyCode& keyCode)
 {
-	float step = 0;
-	switch (keyCode.virt)
-	{
-		case VKEY_UP: case VKEY_RIGHT: step = wheelInc; break;
-		case VKEY_DOWN: case VKEY_LEFT: step = -wheelInc; break;
-		default: return -1;
-	}
-	if (keyCode.modifier & MODIFIER_SHIFT)
-		step *= 0.1f;
-	beginEdit ();
-	const float old = value;
-	setValueNormalized (std::clamp (getValueNormalized () + step, 0.f, 1.f));
-	if (value != old)
-	{
-		invalid ();
-		valueChanged ();
-	}
-	endEdit ();
-	return 1;
+	return onArrowKey (keyCode);
 }
 
 } // namespace VSTGUI

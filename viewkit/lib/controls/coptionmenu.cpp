@@ -474,7 +474,11 @@ bool COptionMenu::removeEntry (int32_t index)
 	item->forget ();
 	updateRange ();
 	if (currentIndex >= getNbEntries ())
+	{
+		// The value names the current entry; it must not point past the list.
 		currentIndex = getNbEntries () - 1;
+		value = static_cast<float> (std::max (0, currentIndex));
+	}
 	setDirty ();
 	return true;
 }

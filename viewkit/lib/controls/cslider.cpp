@@ -169,36 +169,12 @@ CMouseEventResult CSlider::onMouseCancel ()
 
 bool CSlider::onWheel (const CPoint& where, const float& distance, const CButtonState& buttons)
 {
-	if (!getMouseEnabled ())
-		return false;
-	const float step = (buttons & kZoomModifier) ? 0.1f * distance * wheelInc : distance * wheelInc;
-	const float old = value;
-	setValueNormalized (std::clamp (getValueNormalized () + step, 0.f, 1.f));
-	if (value != old)
-	{
-		beginEdit ();
-		invalid ();
-		valueChanged ();
-		endEdit ();
-	}
-	return true;
+	return onWheelStep (distance, buttons);
 }
 
 int32_t CSlider::onKeyDown (VstKeyCode& keyCode)
 {
-	float step = 0;
-	switch (keyCode.virt)
-	{
-		case VKEY_UP: case VKEY_RIGHT: step = wheelInc; break;
-		case VKEY_DOWN: case VKEY_LEFT: step = -wheelInc; break;
-		default: return -1;
-	}
-	if (keyCode.modifier & MODIFIER_SHIFT)
-		step *= 0.1f;
-	beginEdit ();
-	setFromGesture (getValueNormalized () + step);
-	endEdit ();
-	return 1;
+	return onArrowKey (keyCode);
 }
 
 CHorizontalSlider::CHorizontalSlider (const CRect& size, IControlListener* listener, int32_t tag, int32_t iMinPos,

@@ -1,6 +1,7 @@
 #include "viewkit/lib/controls/ctextedit.h"
 
 #include "viewkit/lib/cframe.h"
+#include "viewkit/lib/utf8.h"
 
 
 #include <charconv>
@@ -44,29 +45,6 @@ size_t characterCount (const std::string& s)
 	return n;
 }
 
-void appendUtf8 (std::string& out, int32_t cp)
-{
-	if (cp < 0x80)
-		out += static_cast<char> (cp);
-	else if (cp < 0x800)
-	{
-		out += static_cast<char> (0xC0 | (cp >> 6));
-		out += static_cast<char> (0x80 | (cp & 0x3F));
-	}
-	else if (cp < 0x10000)
-	{
-		out += static_cast<char> (0xE0 | (cp >> 12));
-		out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-		out += static_cast<char> (0x80 | (cp & 0x3F));
-	}
-	else
-	{
-		out += static_cast<char> (0xF0 | (cp >> 18));
-		out += static_cast<char> (0x80 | ((cp >> 12) & 0x3F));
-		out += static_cast<char> (0x80 | ((cp >> 6) & 0x3F));
-		out += static_cast<char> (0x80 | (cp & 0x3F));
-	}
-}
 
 } // namespace
 
@@ -237,7 +215,7 @@ void CTextEdit::insertCharacter (int32_t codePoint)
 	if (characterCount (buffer) >= kMaxLength)
 		return;
 	std::string bytes;
-	appendUtf8 (bytes, codePoint);
+	appendUtf8 (bytes, static_cast<uint32_t> (codePoint));
 	buffer.insert (caret, bytes);
 	caret += bytes.size ();
 }

@@ -1,5 +1,7 @@
 #include "viewkit/platform/offscreen/offscreenframe.h"
 
+#include "viewkit/lib/utf8.h"
+
 #include <cairo.h>
 
 namespace VSTGUI {
@@ -120,15 +122,7 @@ void OffscreenFrame::type (const std::string& text)
 {
 	for (size_t i = 0; i < text.size ();)
 	{
-		const unsigned char c = static_cast<unsigned char> (text[i]);
-		int32_t cp = c;
-		size_t n = 1;
-		if (c >= 0xF0) { cp = c & 0x07; n = 4; }
-		else if (c >= 0xE0) { cp = c & 0x0F; n = 3; }
-		else if (c >= 0xC0) { cp = c & 0x1F; n = 2; }
-		for (size_t k = 1; k < n && i + k < text.size (); ++k)
-			cp = (cp << 6) | (static_cast<unsigned char> (text[i + k]) & 0x3F);
-		i += n;
+		const int32_t cp = static_cast<int32_t> (nextCodePoint (text, i));
 		VstKeyCode key;
 		if (cp == '\n' || cp == '\r')
 			key.virt = VKEY_RETURN;
