@@ -256,7 +256,7 @@ void CFrame::onViewRemoved (CView* view)
 	{
 		focusView = nullptr;
 		if (platformFrame)
-			platformFrame->setKeyboardFocus (false);
+			platformFrame->setKeyboardFocus (modalView != nullptr);
 	}
 	if (view == hoverView)
 	{
@@ -285,7 +285,7 @@ void CFrame::setFocusView (CView* view)
 	if (view)
 		view->takeFocus ();
 	if (platformFrame)
-		platformFrame->setKeyboardFocus (focusView != nullptr);
+		platformFrame->setKeyboardFocus (focusView || modalView);
 }
 
 bool CFrame::setModalView (CView* view)
@@ -310,6 +310,10 @@ bool CFrame::setModalView (CView* view)
 		view->attached (this);
 		view->invalid ();
 	}
+	// An open menu takes the keys (arrows, Return, Escape) while it is open, wherever the
+	// pointer is.
+	if (platformFrame)
+		platformFrame->setKeyboardFocus (focusView || modalView);
 	return true;
 }
 
