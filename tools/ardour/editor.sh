@@ -163,6 +163,17 @@ xdotool key Return
 sleep 1
 shot 07-typed-42 $(window_box "$plug")
 
+# With the edit over, keys go to Ardour again, even with the pointer over the editor: space
+# starts and stops the transport (its clock moves).
+clock () { dump; python3 "$here/xwd2png.py" "$work/screen.xwd" "$work/clock-$1.png" 660 30 160 30; }
+xdotool mousemove $((ex + 100)) $((ey + 300))
+clock before; xdotool key space; sleep 2; clock after; xdotool key space; sleep 1
+if cmp -s "$work/clock-before.png" "$work/clock-after.png"; then
+	fail "space over the editor after the edit did not reach Ardour"
+else
+	note "ok   space over the editor after the edit: Ardour's transport rolled"
+fi
+
 # Ardour's generic controls (the editor view is removed), then the editor again (a new view).
 xdotool mousemove "${strip_tamso[@]}" keydown alt click --repeat 2 --delay 80 1 keyup alt mousemove 1000 900
 sleep 2
