@@ -256,6 +256,7 @@ TEST_F (X11Frame, PointerEventsAreTranslated)
 // goes back to the host's window.
 TEST_F (X11Frame, KeysReachTheFocusView)
 {
+	host->setFocus (); // as a window manager does for the active window
 	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
 	auto* probe = new ProbeControl (CRect (10, 10, 100, 100), kRed, kYellow);
 	frame->addView (probe);
@@ -328,6 +329,7 @@ TEST_F (X11Frame, TextFieldEditsWithXKeys)
 		void controlBeginEdit (CControl*) override { ++begins; }
 		void controlEndEdit (CControl*) override { ++ends; }
 	} listener;
+	host->setFocus ();
 	ASSERT_NE (openFrame (CRect (0, 0, 200, 120), 2.0), nullptr);
 	auto* field = new CTextEdit (CRect (10, 10, 110, 30), &listener, 7, "0");
 	field->setMax (100);
@@ -350,6 +352,7 @@ TEST_F (X11Frame, TextFieldEditsWithXKeys)
 	EXPECT_EQ (host->focusWindow (), host->windowId ());
 
 	host->click (px (60, 2), px (20, 2));
+	host->settle (); // keys go to the field once the click has started the edit
 	host->typeText ("9あ");
 	host->settle ();
 	EXPECT_EQ (field->getEditText (), "9あ");
@@ -357,6 +360,123 @@ TEST_F (X11Frame, TextFieldEditsWithXKeys)
 	host->settle ();
 	EXPECT_EQ (field->getText (), "42.5");
 	EXPECT_EQ (listener.changes, 1);
+}
+
+// The keyboard focus that a text edit took goes back to its holder before the edit, not to the
+// frame's parent: Ardour embeds the editor in a child window of its plug-in window and keeps the
+// focus on that top-level window, where its key bindings work; without a window manager it is
+// left with the pointer. A holder gone meanwhile leaves it with the parent; a frame closed in
+// the middle of an edit gives it back too.
+TEST_F (X11Frame, TextEditGivesTheFocusBackWhereItWas)
+{
+	constexpr uint32_t kPointerRoot = 1;
+	const std::string server = Host::XvfbServer::shared ().display ();
+	// The host's own window that holds the focus; one pixel in the corner, off the frame.
+	Host::X11Host topLevel (server, 1, 1);
+	ASSERT_TRUE (topLevel.isOpen ()) << topLevel.error ();
+	enum class Holder
+	{
+		Parent,
+		TopLevel,
+		Pointer,
+		Gone
+	};
+	struct Case
+	{
+		const char* name;
+		Holder before;
+		bool closeMidEdit;
+		uint32_t expected;
+	};
+	const Case cases[] = {
+	    {"the parent", Holder::Parent, false, host->windowId ()},
+	    {"the host's top-level window", Holder::TopLevel, false, topLevel.windowId ()},
+	    {"the pointer", Holder::Pointer, false, kPointerRoot},
+	    {"a window gone meanwhile", Holder::Gone, false, host->windowId ()},
+	    {"the top-level window, frame closed mid-edit", Holder::TopLevel, true, topLevel.windowId ()},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
+		auto* field = new CTextEdit (CRect (10, 10, 110, 30), nullptr, 7, "0");
+		frame->addView (field);
+		host->settle ();
+		std::optional<Host::X11Host> goes;
+		switch (c.before)
+		{
+			case Holder::Parent: host->setFocus (); break;
+			case Holder::TopLevel: host->setFocus (topLevel.windowId ()); break;
+			case Holder::Pointer: host->setFocus (kPointerRoot); break;
+			case Holder::Gone:
+				goes.emplace (server, 1, 1);
+				ASSERT_TRUE (goes->isOpen ());
+				host->setFocus (goes->windowId ());
+				break;
+		}
+		host->click (60, 20);
+		host->settle ();
+		ASSERT_TRUE (field->isEditingText ());
+		ASSERT_EQ (host->focusWindow (), frameWindow ());
+		goes.reset ();
+		if (c.closeMidEdit)
+			closeFrame ();
+		else
+		{
+			host->tapKey (Keysym::kReturn);
+			host->settle ();
+			EXPECT_FALSE (field->isEditingText ());
+		}
+		EXPECT_EQ (host->focusWindow (), c.expected);
+		closeFrame ();
+		host->settle ();
+	}
+}
+
+// Keys pressed with the pointer over the frame reach the host's window (its shortcuts) unless
+// a text edit or an open menu (a modal view) has them; the frame asks for key events only then.
+TEST_F (X11Frame, KeysPassToTheHostUnlessAnEditOrAMenuHasThem)
+{
+	host->setFocus ();
+	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
+	auto* field = new CTextEdit (CRect (10, 10, 110, 30), nullptr, 7, "0");
+	frame->addView (field);
+	auto* menu = new ProbeControl (CRect (120, 10, 190, 100), kRed, kYellow);
+	host->settle ();
+
+	const auto tap = [&] (uint32_t keysym) {
+		const int32_t before = host->keyPressesReceived ();
+		EXPECT_TRUE (host->tapKey (keysym));
+		host->settle ();
+		return host->keyPressesReceived () - before;
+	};
+	host->movePointer (60, 60);
+	EXPECT_EQ (tap (' '), 1) << "no edit: the host gets the key";
+
+	host->click (60, 20);
+	host->settle ();
+	ASSERT_TRUE (field->isEditingText ());
+	EXPECT_EQ (tap ('5'), 0);
+	EXPECT_EQ (field->getEditText (), "5");
+	EXPECT_EQ (tap (Keysym::kReturn), 0);
+	EXPECT_FALSE (field->isEditingText ());
+	host->movePointer (60, 60);
+	EXPECT_EQ (tap (' '), 1) << "edit over: the host again";
+
+	// A menu has the keys wherever the pointer is while it is open.
+	ASSERT_TRUE (frame->setModalView (menu));
+	host->settle ();
+	host->movePointer (300, 300);
+	EXPECT_EQ (tap (Keysym::kDown), 0);
+	ASSERT_EQ (menu->keys.size (), 1u);
+	EXPECT_EQ (menu->keys[0].virt, VKEY_DOWN);
+	frame->setModalView (nullptr);
+	host->settle ();
+	EXPECT_EQ (host->focusWindow (), host->windowId ());
+	host->movePointer (60, 60);
+	EXPECT_EQ (tap (' '), 1) << "menu closed: the host again";
+	EXPECT_EQ (menu->keys.size (), 1u);
+	menu->forget ();
 }
 
 //------------------------------------------------------------------------

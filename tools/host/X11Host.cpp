@@ -104,7 +104,9 @@ X11Host::X11Host (const std::string& display, int32_t width, int32_t height)
 	keySymbols = xcb_key_symbols_alloc (connection);
 
 	window = xcb_generate_id (connection);
-	const uint32_t values[] = {kBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+	// Key presses too, as the toolkits of real hosts ask for them: one that reaches the window
+	// (a view's window let it through) is counted.
+	const uint32_t values[] = {kBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS};
 	xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, static_cast<uint16_t> (width),
 	                   static_cast<uint16_t> (height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
 	                   XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -151,6 +153,8 @@ void X11Host::drainEvents ()
 	{
 		if ((e->response_type & 0x7f) == XCB_MAPPING_NOTIFY)
 			xcb_refresh_keyboard_mapping (keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*> (e));
+		else if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
+			++keyPressCount;
 		std::free (e);
 	}
 }

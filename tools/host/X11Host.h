@@ -109,6 +109,8 @@ public:
 	/** Gives the keyboard focus to a window (0: the host's), as a host does when the user
 	    clicks into its own controls. */
 	void setFocus (uint32_t windowId = 0);
+	/** Key presses that reached the host's window (as its shortcuts would get them) so far. */
+	int32_t keyPressesReceived () const { return keyPressCount; }
 
 	//--- input through XTest, positions relative to the host window (in pixels)
 	bool movePointer (int32_t x, int32_t y);
@@ -164,6 +166,7 @@ private:
 
 	Steinberg::IPlugView* view {nullptr};
 	int32_t resizeCount {0};
+	int32_t keyPressCount {0};
 	int32_t resizeDepth {0};
 	Steinberg::ViewRect lastRequest {};
 	Steinberg::uint32 refCount {1};

@@ -259,7 +259,7 @@ void CFrame::onViewRemoved (CView* view)
 	{
 		focusView = nullptr;
 		if (platformFrame)
-			platformFrame->setKeyboardFocus (false);
+			platformFrame->setKeyboardFocus (modalView != nullptr);
 	}
 	if (view == hoverView)
 	{
@@ -288,7 +288,7 @@ void CFrame::setFocusView (CView* view)
 	if (view)
 		view->takeFocus ();
 	if (platformFrame)
-		platformFrame->setKeyboardFocus (focusView != nullptr);
+		platformFrame->setKeyboardFocus (focusView || modalView);
 }
 
 bool CFrame::setModalView (CView* view)
@@ -313,6 +313,10 @@ bool CFrame::setModalView (CView* view)
 		view->attached (this);
 		view->invalid ();
 	}
+	// An open menu takes the keys (arrows, Return, Escape) while it is open, wherever the
+	// pointer is.
+	if (platformFrame)
+		platformFrame->setKeyboardFocus (focusView || modalView);
 	return true;
 }
 

@@ -27,6 +27,12 @@ constexpr uint32_t kDoubleClickTime = 400; // ms
 constexpr int32_t kDoubleClickDistance = 4; // pixels
 constexpr int32_t kMaxSize = 16384; // pixels, either side
 constexpr uint32_t kNumLockKeysym = 0xff7f;
+// Key events are asked for only while the frame holds the keyboard focus: otherwise a key
+// pressed with the pointer over the window would end here instead of in the host's window
+// (Ardour's shortcuts, space for play among them).
+constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW;
+constexpr uint32_t kFocusedEventMask = kEventMask | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
 
 /** A reply of xcb, freed at the end of the scope. */
 template <class T>
@@ -155,6 +161,9 @@ private:
 	    a reply are handed to the run loop through the wake descriptor, and a broken connection
 	    leaves the run loop. */
 	void afterRequests ();
+	/** When this window has the keyboard focus: gives it back to its holder before this window
+	    took it (the parent when that one has gone). */
+	void returnFocus ();
 	void checkConnection ();
 	void leaveRunLoop ();
 	void updateNumLockMask ();
@@ -166,6 +175,9 @@ private:
 	xcb_connection_t* connection {nullptr};
 	xcb_window_t window {XCB_NONE};
 	xcb_window_t parentWindow {XCB_NONE};
+	// The keyboard focus before this window took it (None: not known).
+	xcb_window_t focusBefore {XCB_NONE};
+	uint8_t focusBeforeRevert {XCB_INPUT_FOCUS_PARENT};
 	xcb_visualtype_t* visual {nullptr};
 	xcb_key_symbols_t* keySymbols {nullptr};
 	uint16_t numLockMask {0};
@@ -259,11 +271,7 @@ bool Window::open (xcb_window_t parent, int32_t w, int32_t h)
 	// No background: the server leaves exposed areas alone until the back buffer is copied
 	// there, so nothing flickers. North-west gravity keeps the contents in place on a resize.
 	const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK;
-	const uint32_t values[] = {
-	    XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST,
-	    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-	        XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS |
-	        XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE};
+	const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, kEventMask};
 	xcb_void_cookie_t created =
 	    xcb_create_window_checked (connection, XCB_COPY_FROM_PARENT, window, parent, 0, 0, static_cast<uint16_t> (w),
 	                               static_cast<uint16_t> (h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, mask, values);
@@ -347,6 +355,9 @@ void Window::close ()
 	{
 		if (window != XCB_NONE && !xcb_connection_has_error (connection))
 		{
+			// Closed while a text edit had the focus: it goes back as at the edit's end.
+			if (std::this_thread::get_id () == owner)
+				returnFocus ();
 			xcb_destroy_window (connection, window);
 			xcb_flush (connection);
 		}
@@ -520,17 +531,45 @@ void Window::setKeyboardFocus (bool focus)
 	if (!usable ())
 		return;
 	if (focus)
+	{
+		// The focus goes back where it was, not to the parent: a host may keep it on its own
+		// top-level window (Ardour's plug-in window, whose key bindings work only there) or
+		// leave it with the pointer, and keys sent to the parent are lost in such a host.
+		Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
+		if (current && current->focus != window)
+		{
+			focusBefore = current->focus;
+			focusBeforeRevert = current->revert_to;
+		}
+		xcb_change_window_attributes (connection, window, XCB_CW_EVENT_MASK, &kFocusedEventMask);
 		xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+	}
 	else
 	{
-		// Only focus this window holds goes back to the host: focus that the user has moved
-		// to another window meanwhile stays where it is.
-		Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
-		if (current && current->focus == window)
-			xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, parentWindow, XCB_CURRENT_TIME);
+		xcb_change_window_attributes (connection, window, XCB_CW_EVENT_MASK, &kEventMask);
+		returnFocus ();
 	}
 	xcb_flush (connection);
 	afterRequests ();
+}
+
+void Window::returnFocus ()
+{
+	// Only focus this window holds goes back to the host: focus that the user has moved to
+	// another window meanwhile stays where it is.
+	Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
+	if (!current || current->focus != window)
+		return;
+	if (focusBefore != XCB_NONE)
+	{
+		// The earlier holder may have gone or been unmapped meanwhile: then the parent.
+		if (xcb_generic_error_t* error =
+		        xcb_request_check (connection, xcb_set_input_focus_checked (connection, focusBeforeRevert, focusBefore, XCB_CURRENT_TIME)))
+			std::free (error);
+		else
+			return;
+	}
+	xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, parentWindow, XCB_CURRENT_TIME);
 }
 
 bool Window::startTimer (CVSTGUITimer* timer, uint32_t ms)

@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# A check of Tamso's editor in a real host (not part of CI): Ardour 7's window on a virtual X
+# display opens the editor of Tamso on a track, and the editor is worked with the mouse and the
+# keyboard the way a person would: Bypass, a knob drag, the settings menu's Zoom, a typed value,
+# Ardour's generic controls, hiding and showing the window, saving and quitting. Screenshots go to
+# the folder given (default ./ardour-editor-shots); what Ardour kept is read back from the saved
+# session at the end. Needs the Debian packages ardour, jackd2, xvfb, x11-apps, x11-utils and
+# xdotool, and the bundle in ~/.vst3 (scripts/build.sh puts it there). Ardour's settings for the
+# run live in a temporary folder, so the user's own are left alone.
+#
+# The clicks are at places in Ardour 7.3's mixer and in the editor; another Ardour version or
+# theme may put its strip elsewhere.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+out="$(mkdir -p "${1:-ardour-editor-shots}" && cd "${1:-ardour-editor-shots}" && pwd)"
+work="$(mktemp -d)"
+display=":${TAMSO_X_DISPLAY:-97}"
+export DISPLAY="$display"
+export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export LD_LIBRARY_PATH=/usr/lib/ardour7
+xvfb="" jack="" ardour=""
+cleanup ()
+{
+	for p in $ardour $jack $xvfb; do kill "$p" 2>/dev/null || true; done
+	wait 2>/dev/null || true
+	rm -rf "$work"
+}
+trap cleanup EXIT
+failed=0
+note () { printf '%s\n' "$*"; }
+fail () { printf 'FAIL %s\n' "$*"; failed=1; }
+
+# --- screen helpers -----------------------------------------------------------------------------
+dump () { xwd -root -silent > "$work/screen.xwd"; }
+shot () # name [x y width height]
+{
+	dump
+	python3 "$here/xwd2png.py" "$work/screen.xwd" "$out/$1.png" "${@:2}"
+}
+pixel () { python3 "$here/xwd2png.py" "$work/screen.xwd" --pixel "$1" "$2"; }
+is_green () { local r g b; read -r r g b <<< "$(pixel "$1" "$2")"; [ $((g - r)) -gt 80 ]; }
+click () { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep "${4:-1}"; }
+# Away from the strip afterwards, so that no tooltip covers the screenshots.
+double_click () { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1 mousemove 1000 900; sleep 2; }
+ardour_ticks () { awk '{print $14 + $15}' "/proc/$ardour/stat"; }
+wait_window () # name pattern, seconds -> window id of the first visible match
+{
+	local end=$((SECONDS + $2)) id
+	while [ $SECONDS -lt $end ]; do
+		id="$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1 || true)"
+		[ -n "$id" ] && { echo "$id"; return 0; }
+		sleep 0.5
+	done
+	return 1
+}
+mapped () { xwininfo -id "$1" | grep -q IsViewable; }
+# The editor's own window inside Ardour's plug-in window: its absolute place and its size.
+editor_geometry ()
+{
+	xwininfo -tree -id "$1" | awk '$0 ~ /\+[0-9-]+\+[0-9-]+ +\+[0-9-]+\+[0-9-]+$/ && $0 !~ / 1x1\+/ {
+		split ($NF, a, "+"); split ($(NF - 1), g, "+"); print a[2], a[3], g[1]; exit }'
+}
+# Ardour's whole plug-in window (its tool bar and the editor): x y width height.
+window_box ()
+{
+	xwininfo -id "$1" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+		/Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
+}
+eclick () { click $((ex + $1)) $((ey + $2)) "${3:-1}"; } # a click in editor coordinates
+
+# --- the host ------------------------------------------------------------------------------------
+Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
+xvfb=$!
+for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.2; done
+jackd -d dummy -r 48000 -p 512 -C 2 -P 2 > "$out/jackd.log" 2>&1 &
+jack=$!
+sleep 2
+
+# Ardour starts on the running JACK server without asking, without its first-run wizard and its
+# warning about the memory-lock limit, filling the screen.
+mkdir -p "$XDG_CONFIG_HOME/ardour7" "$XDG_DATA_HOME"
+touch "$XDG_CONFIG_HOME/ardour7/.a7"
+cat > "$XDG_CONFIG_HOME/ardour7/config" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="try-autostart-engine" value="1"/>
+  </Config>
+  <Extra>
+    <AudioMIDISetup>
+      <EngineStates>
+        <State backend="JACK" driver="" device="" input-device="" output-device="" sample-rate="48000" buffer-size="512" n-periods="0" input-latency="0" output-latency="0" lm-input="" lm-output="" active="1" use-buffered-io="0" midi-option="" lru="1">
+          <MIDIDevices/>
+        </State>
+      </EngineStates>
+    </AudioMIDISetup>
+  </Extra>
+</Ardour>
+EOF
+cat > "$XDG_CONFIG_HOME/ardour7/instant.xml" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<instant>
+  <no-memory-warning/>
+  <Main x="0" y="0" w="1600" h="1000"/>
+</instant>
+EOF
+
+/usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Tamso.vst3" > "$out/scan.log" 2>&1
+TAMSO_ARDOUR_SESSION="$work/session" timeout 120 ardour7-lua "$here/session.lua" 2>&1 | grep -E "^(ok|FAIL)"
+
+/usr/bin/ardour -n -a "$work/session/tamso.ardour" > "$out/ardour.log" 2>&1 &
+ardour=$!
+main="$(wait_window '^tamso - Ardour' 90)" || { shot 00-start; fail "Ardour's session window did not appear"; exit 1; }
+sleep 3
+xdotool windowmove "$main" 0 0 windowsize "$main" 1600 1000
+sleep 2
+click 1578 72 # "Mix": the mixer, the track's strip at the left
+shot 01-mixer
+
+# --- the editor ----------------------------------------------------------------------------------
+strip_tamso=(368 274) # Tamso's entry in the strip's processor box
+strip_led=(339 273)   # its LED, green while the processor is active
+double_click "${strip_tamso[@]}"
+plug="$(wait_window '^Tamso: ' 20)" || { shot 02-editor; fail "the plug-in window did not open"; exit 1; }
+xdotool windowmove "$plug" 600 150
+sleep 1.5
+read -r ex ey size <<< "$(editor_geometry "$plug")"
+note "editor open: ${size} at ${ex},${ey}"
+[ "$size" = 520x310 ] || fail "editor size ${size}, expected 520x310"
+shot 02-editor
+is_green "${strip_led[@]}" || fail "Tamso's processor is not active at the start"
+
+eclick 197 49 # Bypass
+shot 03-bypass
+if is_green "${strip_led[@]}"; then fail "Ardour did not see Bypass"; else note "ok   Bypass: Ardour shows the processor bypassed"; fi
+eclick 197 49
+dump
+is_green "${strip_led[@]}" && note "ok   Bypass again: Ardour shows the processor active" || fail "Ardour did not see Bypass off"
+
+# Control's knob dragged 60 pixels up.
+xdotool mousemove $((ex + 143)) $((ey + 116)) mousedown 1
+for d in 10 20 30 40 50 60; do sleep 0.08; xdotool mousemove $((ex + 143)) $((ey + 116 - d)); done
+sleep 0.2
+xdotool mouseup 1
+sleep 1
+shot 04-knob-drag $(window_box "$plug")
+
+# The settings menu on a free spot, then Zoom > 150 %: Ardour resizes its window to fit.
+eclick 250 20 3
+shot 05-settings-menu $(window_box "$plug")
+xdotool mousemove $((ex + 285)) $((ey + 87)); sleep 0.5
+xdotool mousemove $((ex + 220)) $((ey + 87)); sleep 0.3
+eclick 210 122
+read -r ex ey size <<< "$(editor_geometry "$plug")"
+note "editor at 150 %: ${size}"
+[ "$size" = 780x465 ] || fail "editor size at 150 % ${size}, expected 780x465"
+shot 06-zoom-150
+
+# A value typed into Control's text field.
+eclick 216 232
+xdotool type --delay 100 "42"
+xdotool key Return
+sleep 1
+shot 07-typed-42 $(window_box "$plug")
+
+# With the edit over, keys go to Ardour again, even with the pointer over the editor: space
+# starts and stops the transport (its clock moves).
+clock () { dump; python3 "$here/xwd2png.py" "$work/screen.xwd" "$work/clock-$1.png" 660 30 160 30; }
+xdotool mousemove $((ex + 100)) $((ey + 300))
+clock before; xdotool key space; sleep 2; clock after; xdotool key space; sleep 1
+if cmp -s "$work/clock-before.png" "$work/clock-after.png"; then
+	fail "space over the editor after the edit did not reach Ardour"
+else
+	note "ok   space over the editor after the edit: Ardour's transport rolled"
+fi
+
+# Ardour's generic controls (the editor view is removed), then the editor again (a new view).
+xdotool mousemove "${strip_tamso[@]}" keydown alt click --repeat 2 --delay 80 1 keyup alt mousemove 1000 900
+sleep 2
+shot 08-generic-controls $(window_box "$(wait_window '^Tamso: ' 10)")
+double_click "${strip_tamso[@]}"
+plug="$(wait_window '^Tamso: ' 20)" || { fail "the editor did not come back"; exit 1; }
+read -r ex ey size <<< "$(editor_geometry "$plug")"
+note "editor reopened: ${size}"
+shot 09-reopened
+
+# Shown and hidden through the strip; the process's processor time with the editor shown and hidden.
+t0=$(ardour_ticks); sleep 10; shown=$(($(ardour_ticks) - t0))
+double_click "${strip_tamso[@]}"
+mapped "$plug" && fail "the plug-in window did not hide"
+t0=$(ardour_ticks); sleep 10; hidden=$(($(ardour_ticks) - t0))
+note "Ardour's processor time: ${shown}0 ms per 10 s with the editor shown, ${hidden}0 ms hidden"
+double_click "${strip_tamso[@]}"
+mapped "$plug" || fail "the plug-in window did not show again"
+shot 10-shown-again
+
+# Session > Save, then Session > Quit with the editor open.
+click 29 12; click 41 113 2
+click 29 12; click 39 494 1
+rc=0
+for _ in $(seq 60); do kill -0 "$ardour" 2>/dev/null || break; sleep 0.5; done
+if kill -0 "$ardour" 2>/dev/null; then shot 11-quit; fail "Ardour did not quit"; else wait "$ardour" || rc=$?; fi
+ardour=""
+note "Ardour exit status: $rc"
+[ "$rc" = 0 ] || fail "Ardour ended with status $rc"
+if grep -E -i "segmentation|aborted|terminate called|sigsegv|crash" "$out/ardour.log"; then fail "Ardour's log shows a crash"; fi
+
+TAMSO_ARDOUR_SESSION="$work/session" timeout 120 ardour7-lua "$here/reload.lua" 2>&1 | grep -E "^(saved|FAIL)"
+note "screenshots in $out"
+exit $failed
