@@ -19,6 +19,15 @@ constexpr CColor kTooltipBack {252, 250, 236, 255};
 constexpr CColor kTooltipFrame {90, 90, 90, 255};
 constexpr CColor kTooltipText {20, 20, 20, 255};
 
+/** A text that ends in a line break (a list of messages, each on its own line) shows no empty
+    last line. */
+std::string withoutTrailingBreaks (std::string text)
+{
+	while (!text.empty () && (text.back () == '\n' || text.back () == '\r'))
+		text.pop_back ();
+	return text;
+}
+
 CRect pixelsToUnits (const CRect& pixels, double zoom)
 {
 	CRect r (pixels);
@@ -193,36 +202,18 @@ void CFrame::flush ()
 	platformFrame->redraw (rects.data (), static_cast<int32_t> (rects.size ()));
 }
 
-void CFrame::drawBackgroundRect (CDrawContext* context, const CRect& updateRect)
+CRect CFrame::backgroundRect () const
 {
+	// Children (and the background) live in editor units; the frame's size is in pixels.
 	CRect local (unscaledSize);
-	local.originize ();
-	if (background)
-		background->draw (context, local);
-	else if (backgroundColor.alpha)
-	{
-		context->setFillColor (backgroundColor);
-		context->drawRect (local, kDrawFilled);
-	}
+	return local.originize ();
 }
 
 void CFrame::drawRect (CDrawContext* context, const CRect& updateRect)
 {
 	// updateRect is in units here: the draw context already carries the zoom.
 	drawBackgroundRect (context, updateRect);
-	for (CView* view : children)
-	{
-		if (!view->isVisible () || !view->checkUpdate (updateRect))
-			continue;
-		CRect clip (view->getViewSize ());
-		clip.bound (updateRect);
-		if (clip.isEmpty ())
-			continue;
-		context->saveGlobalState ();
-		context->setClipRect (clip);
-		view->drawRect (context, clip);
-		context->restoreGlobalState ();
-	}
+	drawChildren (context, updateRect);
 	if (modalView && modalView->isVisible () && modalView->checkUpdate (updateRect))
 	{
 		context->saveGlobalState ();
@@ -357,15 +348,16 @@ void CFrame::showTooltip ()
 	if (!tooltipsOn || !hoverView || modalView || closing)
 		return;
 	const std::string& text = hoverView->getTooltipText ();
-	if (text.empty ())
+	const std::string visible = withoutTrailingBreaks (text);
+	if (visible.empty ())
 		return;
 	// Long texts wrap to the frame, so that nothing is cut off at its edges.
 	const CCoord frameWidth = unscaledSize.getWidth ();
 	const CCoord frameHeight = unscaledSize.getHeight ();
 	const CCoord maxTextWidth = std::max<CCoord> (40, frameWidth - 2 * (kTooltipPadding + kTooltipMargin));
-	CPoint textSize = CDrawContext::measureString (kNormalFont, text.c_str ());
+	CPoint textSize = CDrawContext::measureString (kNormalFont, visible.c_str ());
 	if (textSize.x > maxTextWidth)
-		textSize = CDrawContext::measureString (kNormalFont, text.c_str (), maxTextWidth);
+		textSize = CDrawContext::measureString (kNormalFont, visible.c_str (), maxTextWidth);
 	const CCoord w = std::ceil (textSize.x) + 2 * kTooltipPadding;
 	const CCoord h = std::ceil (textSize.y) + 2 * kTooltipPadding;
 	CCoord x = hoverPoint.x + 4;
@@ -393,7 +385,8 @@ void CFrame::drawTooltip (CDrawContext* context)
 	CRect text (tooltipRect);
 	text.inset (kTooltipPadding, kTooltipPadding);
 	const CCoord wrap = std::max<CCoord> (40, unscaledSize.getWidth () - 2 * (kTooltipPadding + kTooltipMargin));
-	context->drawWrappedString (shownTooltip.c_str (), text.extend (1, 1), text.getWidth () + 1 < wrap ? 0 : wrap);
+	context->drawWrappedString (withoutTrailingBreaks (shownTooltip).c_str (), text.extend (1, 1),
+	                            text.getWidth () + 1 < wrap ? 0 : wrap);
 	context->restoreGlobalState ();
 }
 

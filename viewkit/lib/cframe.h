@@ -94,7 +94,7 @@ protected:
 	~CFrame () override;
 	void beforeDelete () override;
 	CPoint toChildSpace (const CPoint& where) const override;
-	void drawBackgroundRect (CDrawContext* context, const CRect& updateRect) override;
+	CRect backgroundRect () const override;
 
 private:
 	void teardown ();

@@ -110,10 +110,15 @@ void CViewContainer::setBackgroundColor (const CColor& color)
 	invalid ();
 }
 
-void CViewContainer::drawBackgroundRect (CDrawContext* context, const CRect& updateRect)
+CRect CViewContainer::backgroundRect () const
 {
 	CRect local (size);
-	local.originize ();
+	return local.originize ();
+}
+
+void CViewContainer::drawBackgroundRect (CDrawContext* context, const CRect& updateRect)
+{
+	const CRect local = backgroundRect ();
 	if (background)
 		background->draw (context, local);
 	else if (backgroundColor.alpha)
@@ -131,12 +136,19 @@ void CViewContainer::drawRect (CDrawContext* context, const CRect& updateRect)
 	context->saveGlobalState ();
 	context->translate (size.left, size.top);
 	drawBackgroundRect (context, local);
+	drawChildren (context, local);
+	context->restoreGlobalState ();
+	setDirty (false);
+}
+
+void CViewContainer::drawChildren (CDrawContext* context, const CRect& updateRect)
+{
 	for (CView* view : children)
 	{
-		if (!view->isVisible () || !view->checkUpdate (local))
+		if (!view->isVisible () || !view->checkUpdate (updateRect))
 			continue;
 		CRect clip (view->getViewSize ());
-		clip.bound (local);
+		clip.bound (updateRect);
 		if (clip.isEmpty ())
 			continue;
 		context->saveGlobalState ();
@@ -144,8 +156,6 @@ void CViewContainer::drawRect (CDrawContext* context, const CRect& updateRect)
 		view->drawRect (context, clip);
 		context->restoreGlobalState ();
 	}
-	context->restoreGlobalState ();
-	setDirty (false);
 }
 
 void CViewContainer::invalidRect (const CRect& rect)

@@ -51,8 +51,12 @@ public:
 	const char* getClassName () const override { return "CViewContainer"; }
 
 protected:
-	/** Draws the background bitmap or colour. */
+	/** Draws the background bitmap or colour over backgroundRect. */
 	virtual void drawBackgroundRect (CDrawContext* context, const CRect& updateRect);
+	/** Where the background lies in the children's space. */
+	virtual CRect backgroundRect () const;
+	/** Draws the visible children within updateRect (children's space), each clipped to itself. */
+	void drawChildren (CDrawContext* context, const CRect& updateRect);
 	/** Converts a point of this container's parent space into the space of its children. */
 	virtual CPoint toChildSpace (const CPoint& where) const;
 
