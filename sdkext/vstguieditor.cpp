@@ -136,8 +136,9 @@ VSTGUIEditor::VSTGUIEditor (EditController* controller, ViewRect* size) : Editor
 
 VSTGUIEditor::~VSTGUIEditor ()
 {
-	// A host that releases the view without removing it first.
-	if (frame || runLoop)
+	// The derived editor has closed its frame by now (its destructor calls removed()); what is
+	// left of an attachment goes here.
+	if (timer || runLoop || isAttached ())
 		detach ();
 }
 

@@ -32,7 +32,8 @@ public:
 	VSTGUIEditor (EditController* controller, ViewRect* size = nullptr);
 	~VSTGUIEditor () override;
 
-	/** Builds the frame in parent; false when it cannot be shown. */
+	/** Builds the frame in parent; false when it cannot be shown. A derived editor's destructor
+	    calls removed() while it is attached, so that its close() takes the frame down. */
 	virtual bool PLUGIN_API open (void* parent, const VSTGUI::PlatformType& platformType) = 0;
 	virtual void PLUGIN_API close () = 0;
 

@@ -75,8 +75,10 @@ GUIEditor::GUIEditor (EditController* controller, int32* busFlags, int32* status
 
 GUIEditor::~GUIEditor ()
 {
-	if (frame)
-		close ();
+	// A host may release a view it never removed. Taking it down here, while close() is still
+	// this class's, stops the idle timer before the frame that drives it goes.
+	if (frame || isAttached ())
+		removed ();
 #if TAMSO_EDITOR_PROBE
 	Tamso::destroyEditorProbe (probe);
 #endif

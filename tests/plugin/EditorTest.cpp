@@ -1107,6 +1107,29 @@ TEST_F (Editor, AttachingWithoutTheHostsRunLoopFailsCleanly)
 	probe->release ();
 }
 
+TEST_F (Editor, AHostThatReleasesTheOpenViewWithoutRemovingItLeavesNothingBehind)
+{
+	// Some hosts drop their last reference to a view that is still attached; the editor then
+	// takes itself down (frame, idle timer, handlers) on its own.
+	IPtr<IPlugView> view = owned (controller->createView (ViewType::kEditor));
+	ASSERT_TRUE (view);
+	void* obj = nullptr;
+	ASSERT_EQ (view->queryInterface (IEditorProbe::iid, &obj), kResultOk);
+	auto* probe = static_cast<IEditorProbe*> (obj);
+	ASSERT_EQ (probe->openOffscreen (), kResultOk);
+	probe->advanceClock (250); // the idle timer runs
+	probe->mouse (IEditorProbe::kMoved, 200, 100, 0); // and a tooltip waits
+	probe->release ();
+	plugin->handler ().clear ();
+	view = nullptr;
+	EXPECT_TRUE (plugin->handler ().calls ().empty ());
+
+	// The controller forgot it: a new editor opens as usual.
+	EditorSession next (controller);
+	ASSERT_TRUE (next.ok ()) << next.error ();
+	EXPECT_EQ (next.frameState ().width, 520);
+}
+
 //------------------------------------------------------------------------------------------------
 // Pixels
 

@@ -168,6 +168,25 @@ TEST_F (EditorWindow, OpensAtTwiceTheSizeAndTheRightClickMenuOpensUnderThePointe
 	menu.writePNG (screenshotPath ("editor-window-menu-200.png"));
 }
 
+TEST_F (EditorWindow, ReleasedWithoutBeingRemovedItGivesEverythingBack)
+{
+	// A host that drops its last reference to a view still attached to its window.
+	IPtr<IPlugView> view = owned (plugin->controller ()->createView ("editor"));
+	ASSERT_TRUE (view);
+	ASSERT_EQ (view->setFrame (host.get ()), kResultOk);
+	ASSERT_EQ (view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (host->windowId ())),
+	                           kPlatformTypeX11EmbedWindowID),
+	           kResultOk);
+	host->settle ();
+	ASSERT_EQ (host->children ().size (), 1u);
+	EXPECT_GT (host->runLoop ().timerCount (), 0u);
+	view = nullptr;
+	host->settle ();
+	EXPECT_TRUE (host->children ().empty ());
+	EXPECT_EQ (host->runLoop ().eventHandlerCount (), 0u);
+	EXPECT_EQ (host->runLoop ().timerCount (), 0u);
+}
+
 TEST_F (EditorWindow, WithoutAnXServerTheViewFailsCleanly)
 {
 	// The host's window is on the real server; the plug-in finds none.
