@@ -49,26 +49,11 @@ public:
 	void SetUp () override
 	{
 		EditorTestBase::SetUp ();
-		plugin = preparedInstance ();
-		ASSERT_TRUE (plugin);
-		controller = plugin->controller ();
+		if (!controller)
+			return;
 		for (const Host::ParameterEntry& p : Host::listParameters (*controller))
 			registered.insert (p.info.id);
 	}
-
-	void TearDown () override
-	{
-		editor.reset ();
-		plugin.reset ();
-	}
-
-	bool open ()
-	{
-		editor = openEditor (*plugin);
-		return editor != nullptr;
-	}
-
-	Host::ComponentHandler& handler () { return plugin->handler (); }
 
 	/** Right click on the bare panel; the levels of the popup that opened. */
 	std::vector<ProbePopupLevel> openMenu (double x = kBareX, double y = kBareY, int32 buttons = kRight)
@@ -151,9 +136,6 @@ public:
 		return ::testing::AssertionSuccess ();
 	}
 
-	std::unique_ptr<Host::PluginInstance> plugin;
-	IEditController* controller = nullptr;
-	std::unique_ptr<EditorSession> editor;
 	std::set<ParamID> registered;
 };
 

@@ -80,28 +80,6 @@ constexpr double kBareX = 260, kBareY = 20;
 class Editor : public EditorTestBase
 {
 protected:
-	void SetUp () override
-	{
-		EditorTestBase::SetUp ();
-		plugin = preparedInstance ();
-		ASSERT_TRUE (plugin);
-		controller = plugin->controller ();
-	}
-
-	void TearDown () override
-	{
-		editor.reset ();
-		plugin.reset ();
-	}
-
-	bool open ()
-	{
-		editor = openEditor (*plugin);
-		return editor != nullptr;
-	}
-
-	Host::ComponentHandler& handler () { return plugin->handler (); }
-
 	/** The control of id (not its text field). */
 	ProbeView control (ParamID id)
 	{
@@ -119,9 +97,6 @@ protected:
 	/** Sets a value the way a host does (automation, generic editor): the controller only. */
 	void hostSets (ParamID id, ParamValue normalized) { controller->setParamNormalized (id, normalized); }
 
-	std::unique_ptr<Host::PluginInstance> plugin;
-	IEditController* controller = nullptr;
-	std::unique_ptr<EditorSession> editor;
 };
 
 //------------------------------------------------------------------------------------------------

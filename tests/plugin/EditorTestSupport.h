@@ -162,6 +162,34 @@ inline double pictureDifference (const std::vector<Steinberg::uint32>& a, const 
 class EditorTestBase : public PluginTest
 {
 protected:
+	/** A prepared plug-in (stereo, 48 kHz, English, tooltips off, 100 %) whose editor open()
+	    shows. */
+	void SetUp () override
+	{
+		PluginTest::SetUp ();
+		plugin = preparedInstance ();
+		ASSERT_TRUE (plugin);
+		controller = plugin->controller ();
+	}
+
+	void TearDown () override
+	{
+		editor.reset ();
+		plugin.reset ();
+	}
+
+	bool open ()
+	{
+		editor = openEditor (*plugin);
+		return editor != nullptr;
+	}
+
+	Host::ComponentHandler& handler () { return plugin->handler (); }
+
+	std::unique_ptr<Host::PluginInstance> plugin;
+	Steinberg::Vst::IEditController* controller = nullptr;
+	std::unique_ptr<Host::EditorSession> editor;
+
 	/** A plug-in with the given input and output arrangement and rate, set up the way a host
 	    does before it shows the editor: the bus request hands the processor's words to the
 	    controller. Language English, tooltips off, zoom 100 %. */
