@@ -260,26 +260,28 @@ tresult PLUGIN_API VSTGUIEditor::onSize (ViewRect* newSize)
 	return EditorView::onSize (newSize);
 }
 
-tresult PLUGIN_API VSTGUIEditor::onKeyDown (char16 key, int16 keyCode, int16 modifiers)
+namespace {
+// The SDK's key codes and modifiers have the view kit's values.
+VSTGUI::VstKeyCode keyCodeOf (char16 key, int16 keyCode, int16 modifiers)
 {
-	if (!frame)
-		return kResultFalse;
 	VSTGUI::VstKeyCode k;
 	k.character = key;
 	k.virt = static_cast<uint8_t> (keyCode);
 	k.modifier = static_cast<uint8_t> (modifiers);
-	return frame->platformOnKeyDown (k) ? kResultTrue : kResultFalse;
+	return k;
+}
+} // namespace
+
+tresult PLUGIN_API VSTGUIEditor::onKeyDown (char16 key, int16 keyCode, int16 modifiers)
+{
+	VSTGUI::VstKeyCode k = keyCodeOf (key, keyCode, modifiers);
+	return frame && frame->platformOnKeyDown (k) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API VSTGUIEditor::onKeyUp (char16 key, int16 keyCode, int16 modifiers)
 {
-	if (!frame)
-		return kResultFalse;
-	VSTGUI::VstKeyCode k;
-	k.character = key;
-	k.virt = static_cast<uint8_t> (keyCode);
-	k.modifier = static_cast<uint8_t> (modifiers);
-	return frame->platformOnKeyUp (k) ? kResultTrue : kResultFalse;
+	VSTGUI::VstKeyCode k = keyCodeOf (key, keyCode, modifiers);
+	return frame && frame->platformOnKeyUp (k) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API VSTGUIEditor::onWheel (float distance)
