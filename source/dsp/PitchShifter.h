@@ -413,10 +413,10 @@ public:
 			s = sinf (theta);
 			c = cosf (theta);
 			q = 1.0f / (k * bandwidth);
-			// Reciprocal square root: the estimate refined by one Newton step.
-			float r = _mm_cvtss_f32 (_mm_rsqrt_ss (_mm_set_ss (a)));
-			r = r * (1.5f - (0.5f * a) * (r * r));
-			v = theta * r;
+			// A correctly rounded root, not the rsqrtss estimate: that estimate differs between
+			// processor makers, and a Newton step does not make it exact, so the float output
+			// would differ from one machine to the next.
+			v = theta / std::sqrt (a);
 		}
 		const T theta2 = theta * theta;
 		const T den = q * (s * theta * v) + ((T (1) - c) * theta2 + theta2 * (T (1) + c));

@@ -103,8 +103,8 @@ void mix (T* out, const T* acc, T* dry, T wet, T dryGain, int32_t n)
 	}
 }
 
-/** x[i] = cos(x[i]): SLEEF's 3.5-ULP cosine on full groups of kLanes, the C library's on the
-    rest. */
+/** x[i] = cos(x[i]): SLEEF's 3.5-ULP cosine on full groups of kLanes (its AVX2 entries, like
+    atan2x4 and sincosx4 below), the C library's on the rest. */
 template <typename T>
 void cosine (T* x, int32_t n)
 {
@@ -113,9 +113,9 @@ void cosine (T* x, int32_t n)
 	for (; i + L <= n; i += L)
 	{
 		if constexpr (std::is_same_v<T, double>)
-			_mm256_storeu_pd (x + i, Sleef_cosd4_u35 (_mm256_loadu_pd (x + i)));
+			_mm256_storeu_pd (x + i, Sleef_cosd4_u35avx2 (_mm256_loadu_pd (x + i)));
 		else
-			_mm256_storeu_ps (x + i, Sleef_cosf8_u35 (_mm256_loadu_ps (x + i)));
+			_mm256_storeu_ps (x + i, Sleef_cosf8_u35avx2 (_mm256_loadu_ps (x + i)));
 	}
 	for (; i < n; ++i)
 	{
