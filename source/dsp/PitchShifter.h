@@ -33,6 +33,7 @@
 #include "dsp/RampSmoother3.h"
 #include "dsp/RealFft.h"
 #include "dsp/PeakPicking.h"
+#include "dsp/PhaseLocking.h"
 #include "dsp/VectorLoops.h"
 
 #include <immintrin.h>
@@ -112,13 +113,13 @@ public:
 		if (fftSize > 0)
 		{
 			clearRange (prevMagnitudes.data (), binCount);
-			clearRange (prevPhases.data (), binCount);
-			clearRange (synthPhases.data (), binCount);
+			clearRange (rotations.data (), binCount);
 			ringStart = 0;
 			clearRange (inputRing.data (), fftSize - hopSize);
 			clearRange (accumulator (), std::max (accumulatorUsed, accumulatorDirty));
 			clearRange (shares (), std::max (accumulatorUsed, accumulatorDirty));
 		}
+		previousKeptBins = 0;
 		accumulatorStart = 0;
 		accumulatorDirty = 0;
 		levelTransition = 0;
@@ -203,9 +204,9 @@ public:
 		clearRange (inputRing.data (), n + hopSize);
 		clearRange (frameBuffer.data (), 2 * kBaseFftSize * g);
 		clearRange (spectrum.data (), n);
+		analysisSpectra.clear ();
 		clearRange (prevMagnitudes.data (), binCount);
-		clearRange (prevPhases.data (), binCount);
-		clearRange (synthPhases.data (), binCount);
+		clearRange (rotations.data (), binCount);
 		clearBlockArrays ();
 		if (fft.size () != n)
 			fft = fftBySize[large ? 1 : 0];
@@ -500,9 +501,9 @@ public:
 	//------------------------------------------------------------------------------------------
 	// Per-hop steps (public so that tests can drive one hop's analysis)
 
-	/** Step 10: magnitudes of every bin below binCount and the phases the hop reads
-	    (phasedBinCount), taper below keptBins when shifting up. The harmonizer base goes through
-	    the power spectrum (toPolarWithPower). */
+	/** Step 10: the magnitudes of every bin below binCount, tapered below keptBins when shifting
+	    up. No phases: the propagation takes only the peaks' (PhaseLocking.h). The harmonizer base
+	    goes through the power spectrum (toPolarWithPower). */
 	void toPolar ()
 	{
 		if constexpr (kHarmonizerBase)
@@ -510,19 +511,11 @@ public:
 			toPolarWithPower ();
 			return;
 		}
-		dcValue = spectrum[0].real ();
-		const double* s = reinterpret_cast<const double*> (spectrum.data ());
+		const Complex* X = analysis ();
+		dcValue = X[0].real ();
+		const double* s = reinterpret_cast<const double*> (X);
 		double* mag = magnitudes.data ();
-		double* ph = phases.data ();
-		phasedBins = phasedBinCount ();
 		int32_t k = 0;
-		for (; k + 4 <= phasedBins; k += 4)
-		{
-			__m256d re, im;
-			loadBins (s, k, re, im);
-			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
-			_mm256_storeu_pd (ph + k, vec::atan2x4 (im, re));
-		}
 		for (; k + 4 <= binCount; k += 4)
 		{
 			__m256d re, im;
@@ -530,41 +523,10 @@ public:
 			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
 		}
 		for (; k < binCount; ++k)
-		{
 			mag[k] = std::hypot (s[2 * k], s[2 * k + 1]);
-			if (k < phasedBins)
-				ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
-		}
-		if (flags & kShiftingUp)
+		taperEdge = (flags & kShiftingUp) ? keptBins : 0;
+		if (taperEdge > 0)
 			taperBelowKeptBand (mag);
-	}
-
-	/** Bins whose phases a hop computes: every bin, or when shifting up the groups of four that
-	    start below keptBins (the others are cleared before the inverse transform). A locking peak
-	    above them gets its group's phases when the propagation needs it (phaseGroup). */
-	int32_t phasedBinCount () const
-	{
-		if (!(flags & kShiftingUp))
-			return binCount;
-		return std::min (binCount, (keptBins + 3) & ~3);
-	}
-
-	/** The phases of the group of four bins (or the trailing bins) that holds bin k, from the
-	    analysis spectrum, exactly as the polar conversion computes them. */
-	void phaseGroup (int32_t k)
-	{
-		const double* s = reinterpret_cast<const double*> (spectrum.data ());
-		double* ph = phases.data ();
-		const int32_t first = k & ~3;
-		if (first + 4 <= binCount)
-		{
-			__m256d re, im;
-			loadBins (s, first, re, im);
-			_mm256_storeu_pd (ph + first, vec::atan2x4 (im, re));
-		}
-		else
-			for (int32_t j = first; j < binCount; ++j)
-				ph[j] = std::atan2 (s[2 * j + 1], s[2 * j]);
 	}
 
 	/** Real and imaginary parts of bins k .. k + 3 of the interleaved spectrum s. */
@@ -576,44 +538,39 @@ public:
 		im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
 	}
 
+	/** The taper factor of bin keptBins - j (j = 1 .. taper - 1): j / taper, the kept band ends in
+	    a ramp; the float shifter computes it in single precision. */
+	double taperFactor (int32_t j, int32_t taper) const
+	{
+		if constexpr (std::is_same_v<T, double>)
+			return static_cast<double> (j) / static_cast<double> (taper);
+		else
+			return static_cast<double> (static_cast<float> (j) / static_cast<float> (taper));
+	}
+
 	/** Scales the bins just below keptBins by j / taper (bin keptBins - j), so the kept band ends
 	    in a ramp; bounded to the bins that exist below keptBins (bin 0 excluded). */
 	void taperBelowKeptBand (double* values) const
 	{
 		const int32_t taper = std::min (taperBins, keptBins);
 		for (int32_t j = 1; j < taper; ++j)
-		{
-			if constexpr (std::is_same_v<T, double>)
-				values[keptBins - j] *= static_cast<double> (j) / static_cast<double> (taper);
-			else
-				values[keptBins - j] *= static_cast<double> (static_cast<float> (j) / static_cast<float> (taper));
-		}
+			values[keptBins - j] *= taperFactor (j, taper);
 	}
 
 	/** Step 10 of the harmonizer base: the power re^2 + im^2 of every bin, tapered below keptBins
 	    when shifting up (the taper scales the power, so those magnitudes get its square root), is
-	    handed to the detection (loadPowerSpectrum); the magnitudes are its square roots. Phases as
-	    in toPolar. The analysis spectrum is left as the forward transform made it. */
+	    handed to the detection (loadPowerSpectrum); the magnitudes are its square roots. The
+	    analysis spectrum is left as the forward transform made it. */
 	void toPolarWithPower ()
 	{
-		dcValue = spectrum[0].real ();
-		const double* s = reinterpret_cast<const double*> (spectrum.data ());
+		const Complex* X = analysis ();
+		dcValue = X[0].real ();
+		const double* s = reinterpret_cast<const double*> (X);
 		// The power goes to the scratch (free between the transform and the propagation), the
 		// magnitudes are its roots, taken in the same pass; the few tapered bins take theirs again.
 		double* power = phaseWork.data ();
 		double* mag = magnitudes.data ();
-		double* ph = phases.data ();
-		phasedBins = phasedBinCount ();
 		int32_t k = 0;
-		for (; k + 4 <= phasedBins; k += 4)
-		{
-			__m256d re, im;
-			loadBins (s, k, re, im);
-			const __m256d p = _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im));
-			_mm256_storeu_pd (power + k, p);
-			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (p));
-			_mm256_storeu_pd (ph + k, vec::atan2x4 (im, re));
-		}
 		for (; k + 4 <= binCount; k += 4)
 		{
 			__m256d re, im;
@@ -626,10 +583,9 @@ public:
 		{
 			power[k] = std::fma (s[2 * k], s[2 * k], s[2 * k + 1] * s[2 * k + 1]);
 			mag[k] = std::sqrt (power[k]);
-			if (k < phasedBins)
-				ph[k] = std::atan2 (s[2 * k + 1], s[2 * k]);
 		}
-		if (flags & kShiftingUp)
+		taperEdge = (flags & kShiftingUp) ? keptBins : 0;
+		if (taperEdge > 0)
 		{
 			taperBelowKeptBand (power);
 			for (int32_t j = std::max (keptBins - taperBins + 1, 1); j < keptBins; ++j)
@@ -697,86 +653,45 @@ public:
 		return rise >= threshold;
 	}
 
-	/** Steps 13 and 14: synthesis phases, locked around the significant peaks, and the rebuilt
-	    spectrum (left out when rebuild is false: the hop's grain does not come from it); then the
-	    history. */
+	/** Steps 13 and 14: every region turns with its peak (PhaseLocking.h) and the synthesis
+	    spectrum is its analysis spectrum turned, into spectrum (left out when rebuild is false:
+	    the hop's grain does not come from it); then the history. */
 	void propagatePhases (bool rebuild = true)
 	{
-		const double ratio = effectiveRatio;
-		const double* ph = phases.data ();
-		const double* adv = phaseAdvance.data ();
-		double* syn = synthPhases.data ();
-		double* work = phaseWork.data ();
-
+		const Complex* X = analysis ();
+		double* rot = rotations.data ();
 		if ((flags & kTransientFrame) || peakCount == 0)
 		{
 			// 13.1: the phases start afresh from the analysis; the spectrum stays as analysed.
-			std::memcpy (syn, ph, sizeof (double) * static_cast<size_t> (keptBins));
-			clearRange (syn + keptBins, binCount - keptBins);
+			clearRange (rot, binCount);
+			if (rebuild)
+				std::memcpy (static_cast<void*> (spectrum.data ()), X, sizeof (Complex) * static_cast<size_t> (binCount + 1));
 		}
 		else
 		{
-			// 13.2: regions. Bin 0 lies in no region; it keeps its own phase, so a region locked
-			// to it (no significant peak below) keeps its analysis phases while DC is steady.
-			work[0] = ph[0];
-			int32_t lock = 0;
-			for (int32_t i = 0; i < peakCount;)
-			{
-				int32_t j = i;
-				while (j < peakCount && !binAboveFloor[peakBins[j]])
-					++j;
-				const int32_t start = regionBounds[i];
-				int32_t end;
-				if (j < peakCount)
-				{
-					end = regionBounds[j + 1];
-					lock = peakBins[j];
-					i = j + 1;
-				}
-				else
-				{
-					end = keptBins;
-					i = peakCount;
-				}
-				if (start >= end)
-					continue;
-				if (perBinLowBand && start >= lowBins && end <= lockStartBin)
-					continue;
-				if (lock >= phasedBins)
-					phaseGroup (lock); // a peak above the kept band whose region reaches into it
-				const double dev = ph[lock] - (adv[lock] + prevPhases[lock]);
-				const double inst = adv[lock] + wrapPhase (dev);
-				const double rotation = ratio * inst + syn[lock] - ph[lock];
-				// Four bins at a time; the last group may run up to three bins past the region's
-				// end: the next region starts there and writes them again, and nothing reads the
-				// scratch at or above keptBins.
-				const __m256d r = _mm256_set1_pd (rotation);
-				for (int32_t k = start; k < end; k += 4)
-					_mm256_storeu_pd (work + k, _mm256_add_pd (_mm256_loadu_pd (ph + k), r));
-			}
+			// 13.2: regions, and the rotation of each from its peak, all from the history before
+			// any entry of it changes.
+			LockRegion* regions = lockRegionList.data ();
+			const int32_t count = lockRegions (regions, peakBins.data (), regionBounds.data (), binAboveFloor.data (),
+			                                   peakCount, keptBins, perBinLowBand, lowBins, lockStartBin);
+			double* R = regionRotation.data ();
+			double* c = regionCosine.data ();
+			double* s = regionSine.data ();
+			regionRotations (R, c, s, regions, count, X, previousAnalysis (), previousKeptBins, rot,
+			                 phaseAdvance.data (), effectiveRatio);
 			if (perBinLowBand)
-			{
-				// 13.3: locked bins.
-				for (int32_t k = 0; k < lowBins; ++k)
-					syn[k] = wrapPhase (work[k]);
-				wrapPhases (syn, work, lockStartBin, keptBins);
-				// 13.4: the low band, every bin on its own (accumulated, not wrapped).
-				for (int32_t k = lowBins; k < lockStartBin; ++k)
-					syn[k] = syn[k] + ratio * (adv[k] + wrapPhase (ph[k] - prevPhases[k] - adv[k]));
-				// 14: rebuild below keptBins.
-				if (rebuild)
-					rebuildSpectrum ();
-			}
-			else if (rebuild)
-			{
-				// 13.3 and 14 in one pass: every kept bin is locked; its wrapped phase, and the
-				// rebuilt spectrum below keptBins.
-				wrapAndRebuild ();
-			}
-			else
-				wrapPhases (syn, work, 0, keptBins); // 13.3
+				lowBandRotations (phaseWork.data ());
+			// Above the kept band no phase goes into the history: a bin that was kept before keeps
+			// the synthesis phase it had as its rotation.
+			for (int32_t k = keptBins; k < std::min (previousKeptBins, binCount); ++k)
+				rot[k] = wrapPhase (std::atan2 (previousAnalysis ()[k].imag (), previousAnalysis ()[k].real ()) + rot[k]);
+			// 13.3 and 14: the regions turned below keptBins.
+			rotateRegions (rebuild ? spectrum.data () : nullptr, X, regions, count, R, c, s, rot, keptBins);
+			if (perBinLowBand)
+				applyLowBand (phaseWork.data (), rebuild);
 			if (rebuild)
 			{
+				taperRebuiltSpectrum ();
 				// 14: DC passes unchanged and Nyquist is cleared.
 				spectrum[0] = Complex (dcValue, 0.0);
 				spectrum[binCount] = Complex (0.0, 0.0);
@@ -784,9 +699,28 @@ public:
 		}
 		// 13.5: history.
 		std::memcpy (prevMagnitudes.data (), magnitudes.data (), sizeof (double) * static_cast<size_t> (binCount));
-		std::memcpy (prevPhases.data (), ph, sizeof (double) * static_cast<size_t> (keptBins));
-		clearRange (prevPhases.data () + keptBins, binCount - keptBins);
+		previousKeptBins = keptBins;
+		analysisIndex ^= 1;
 	}
+
+	/** The synthesis phase of bin k as the next hop continues it (in [-pi, pi]). */
+	double synthesisPhase (int32_t k) const { return wrapPhase (previousPhase (k) + rotations[k]); }
+
+	/** The analysis phase of bin k that the next hop compares with: the last frame's, 0 above the
+	    kept band of that frame. */
+	double previousPhase (int32_t k) const
+	{
+		if (k >= previousKeptBins)
+			return 0.0;
+		const Complex z = previousAnalysis ()[k];
+		return std::atan2 (z.imag (), z.real ());
+	}
+
+	/** This hop's analysis spectrum (binCount + 1 entries): the forward transform writes it. */
+	Complex* analysis () { return analysisSpectra.data () + analysisIndex * analysisStride (); }
+	const Complex* analysis () const { return analysisSpectra.data () + analysisIndex * analysisStride (); }
+	/** The hop before's, read by the propagation below previousKeptBins. */
+	const Complex* previousAnalysis () const { return analysisSpectra.data () + (analysisIndex ^ 1) * analysisStride (); }
 
 	/** Whether this hop's grain is the pass-through (the Zavoz Odurez at an effective ratio of 1
 	    held for unityHoldLength samples): then nothing of the frame's resynthesis is heard. */
@@ -922,7 +856,8 @@ public:
 	int32_t unityHoldLength = 0;
 	int32_t maxBin = 0;
 	int32_t peakCount = 0;
-	int32_t phasedBins = 0; // bins of phases that hold this hop's values (see phasedBinCount)
+	int32_t previousKeptBins = 0; // keptBins of the hop before (its phases above it read as 0)
+	int32_t taperEdge = 0;        // keptBins when this hop's magnitudes were tapered (0: none)
 
 	double dcMagnitude = 0; // harmonizer base: bin 0's magnitude before the peak search zeroes it
 
@@ -961,10 +896,13 @@ public:
 	double maxMagnitude = 0;
 	double dcValue = 0;
 	AlignedArray<double> magnitudes;
-	AlignedArray<double> phases;
 	AlignedArray<double> prevMagnitudes;
-	AlignedArray<double> prevPhases;
-	AlignedArray<double> synthPhases;
+	/** The analysis spectra of this hop and the hop before, binCount + 1 entries each, in turn
+	    (analysisIndex: this hop's). */
+	AlignedArray<Complex> analysisSpectra;
+	int32_t analysisIndex = 0;
+	/** Per bin, the rotation R it received at the hop before (see PhaseLocking.h). */
+	AlignedArray<double> rotations;
 	AlignedArray<double> phaseWork;
 	AlignedArray<double> phaseAdvance;
 	bool settled = true;
@@ -1082,6 +1020,10 @@ private:
 	bool blockArraysWanted = false;
 	RealFft fftBySize[2]; // N = 2048 f and 4096 f, prepared by setSampleRate
 	AlignedArray<T> shareScratch; // a grain's envelope before resampling; a train's weights
+	AlignedArray<LockRegion> lockRegionList; // this hop's regions
+	AlignedArray<double> regionRotation;     // per region: R, and its cosine and sine
+	AlignedArray<double> regionCosine;
+	AlignedArray<double> regionSine;
 
 	template <typename U>
 	static void clearRange (U* p, int32_t n)
@@ -1110,8 +1052,8 @@ private:
 		frameBuffer.allocate (static_cast<size_t> (grainCapacity ()));
 		spectrum.allocate (frames);
 		prevMagnitudes.allocate (frames / 2);
-		prevPhases.allocate (frames / 2);
-		synthPhases.allocate (frames / 2);
+		rotations.allocate (frames / 2);
+		analysisSpectra.allocate (2 * analysisCapacity ());
 		analysisWindow.allocate (frames);
 		synthesisWindowBase.allocate (frames);
 		synthesisWindow.allocate (frames);
@@ -1154,7 +1096,10 @@ private:
 		peakBins.release ();
 		regionBounds.release ();
 		magnitudes.release ();
-		phases.release ();
+		lockRegionList.release ();
+		regionRotation.release ();
+		regionCosine.release ();
+		regionSine.release ();
 		wetBlock.release ();
 		dryBlock.release ();
 		fadingSum.release ();
@@ -1176,8 +1121,13 @@ private:
 			regionBounds.allocate (frames / 4 + 1);
 		if (magnitudes.empty ())
 			magnitudes.allocate (frames / 2);
-		if (phases.empty ())
-			phases.allocate (frames / 2 + 4); // the region loop reads up to three bins past binCount
+		// A region per peak and one more, rounded up to the four lanes of the rotations.
+		const size_t regionCount = frames / 4 + 4;
+		if (lockRegionList.empty ())
+			lockRegionList.allocate (regionCount);
+		for (AlignedArray<double>* a : {&regionRotation, &regionCosine, &regionSine})
+			if (a->empty ())
+				a->allocate (regionCount);
 		const auto block = static_cast<size_t> (std::max (blockLength, 0));
 		const size_t wetLength = std::max (static_cast<size_t> (grainCapacity ()), block);
 		if (wetBlock.size () < wetLength)
@@ -1197,68 +1147,55 @@ private:
 		// Steps read some of these before writing them (the peak lists at the top of the
 		// spectrum, the scratch), so they start from zero after every configure.
 		magnitudes.clear ();
-		phases.clear ();
 		phaseWork.clear ();
 		peakBins.clear ();
 		regionBounds.clear ();
 		binAboveFloor.clear ();
 	}
 
-	/** dst[k] = wrapPhase(src[k]) for k in [from, to), four at a time. */
-	static void wrapPhases (double* dst, const double* src, int32_t from, int32_t to)
+	/** The spectrum entries of one hop's analysis, with room to keep the vectors aligned. */
+	int32_t analysisStride () const { return frameCapacity () / 2 + 2; }
+	size_t analysisCapacity () const { return static_cast<size_t> (analysisStride ()); }
+
+	/** The tapered magnitudes' ramp on the rebuilt spectrum: the bins that the polar conversion
+	    tapered (below the kept band it saw) take the same factors. */
+	void taperRebuiltSpectrum ()
 	{
-		int32_t k = from;
-		for (; k + 4 <= to; k += 4)
-			_mm256_storeu_pd (dst + k, wrapPhase4 (_mm256_loadu_pd (src + k)));
-		for (; k < to; ++k)
-			dst[k] = wrapPhase (src[k]);
+		if (taperEdge <= 0)
+			return;
+		const int32_t taper = std::min (taperBins, taperEdge);
+		for (int32_t j = 1; j < taper; ++j)
+			if (taperEdge - j < keptBins)
+				spectrum[taperEdge - j] *= taperFactor (j, taper);
 	}
 
-	/** Steps 13.3 and 14 when every kept bin is locked: synthPhases[k] = wrapPhase(phaseWork[k])
-	    and spectrum[k] = magnitudes[k] (cos, sin) synthPhases[k] for k < keptBins, in one pass. */
-	void wrapAndRebuild ()
+	/** The per-bin band's rotations (bins lowBins .. lockStartBin, each its own lock: the same
+	    rule as a region's) into work, from the history before the regions change it. */
+	void lowBandRotations (double* work) const
 	{
-		double* s = reinterpret_cast<double*> (spectrum.data ());
-		const double* mag = magnitudes.data ();
-		const double* work = phaseWork.data ();
-		double* syn = synthPhases.data ();
-		int32_t k = 0;
-		for (; k + 4 <= keptBins; k += 4)
+		const Complex* X = analysis ();
+		const double D = effectiveRatio;
+		for (int32_t k = lowBins; k < lockStartBin; ++k)
 		{
-			const __m256d phase = wrapPhase4 (_mm256_loadu_pd (work + k));
-			_mm256_storeu_pd (syn + k, phase);
-			storeBins (s, k, _mm256_loadu_pd (mag + k), vec::sincosx4 (phase));
+			const double ph = std::atan2 (X[k].imag (), X[k].real ());
+			const double prev = previousPhase (k);
+			const double adv = phaseAdvance[k];
+			const double inst = adv + wrapPhase (ph - prev - adv);
+			work[k] = D * inst + wrapPhase (prev + rotations[k]) - ph;
 		}
-		for (; k < keptBins; ++k)
+	}
+
+	/** The per-bin band's rotations from work into the history and, when rebuilding, the
+	    spectrum. */
+	void applyLowBand (const double* work, bool rebuild)
+	{
+		const Complex* X = analysis ();
+		for (int32_t k = lowBins; k < std::min (lockStartBin, keptBins); ++k)
 		{
-			syn[k] = wrapPhase (work[k]);
-			spectrum[k] = Complex (mag[k] * std::cos (syn[k]), mag[k] * std::sin (syn[k]));
+			rotations[k] = work[k];
+			if (rebuild)
+				spectrum[k] = X[k] * Complex (std::cos (work[k]), std::sin (work[k]));
 		}
-	}
-
-	/** spectrum bins k .. k + 3 (interleaved s) = m (cos, sin): sc.y holds the cosines, sc.x the
-	    sines. */
-	static void storeBins (double* s, int32_t k, __m256d m, Sleef___m256d_2 sc)
-	{
-		const __m256d re = _mm256_mul_pd (m, sc.y);
-		const __m256d im = _mm256_mul_pd (m, sc.x);
-		const __m256d lo = _mm256_unpacklo_pd (re, im); // r0 i0 r2 i2
-		const __m256d hi = _mm256_unpackhi_pd (re, im); // r1 i1 r3 i3
-		_mm256_storeu_pd (s + 2 * k, _mm256_permute2f128_pd (lo, hi, 0x20));
-		_mm256_storeu_pd (s + 2 * k + 4, _mm256_permute2f128_pd (lo, hi, 0x31));
-	}
-
-	/** spectrum[k] = magnitudes[k] (cos, sin) synthPhases[k] for k < keptBins. */
-	void rebuildSpectrum ()
-	{
-		double* s = reinterpret_cast<double*> (spectrum.data ());
-		const double* mag = magnitudes.data ();
-		const double* syn = synthPhases.data ();
-		int32_t k = 0;
-		for (; k + 4 <= keptBins; k += 4)
-			storeBins (s, k, _mm256_loadu_pd (mag + k), vec::sincosx4 (_mm256_loadu_pd (syn + k)));
-		for (; k < keptBins; ++k)
-			spectrum[k] = Complex (mag[k] * std::cos (syn[k]), mag[k] * std::sin (syn[k]));
 	}
 
 	/** The shares of this geometry's grains. A frame of a steady sine comes back from the
@@ -1650,9 +1587,9 @@ private:
 		// 9: forward transform (the float frame goes through the double scratch). Nothing reads
 		// the spectrum above binCount, so the transform leaves out its mirror image.
 		if constexpr (std::is_same_v<T, double>)
-			fft.forwardHalf (frame, spectrum.data ());
+			fft.forwardHalf (frame, analysis ());
 		else
-			fft.forwardHalf (phaseWork.data (), spectrum.data ());
+			fft.forwardHalf (phaseWork.data (), analysis ());
 
 		// 10 to 13. The harmonizer base's own steps go in here: its polar form (power spectrum into
 		// the detector's work spectrum) and peak search inside toPolar and findPeaks under

@@ -715,13 +715,13 @@ TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreIt
 		const int32_t kept = h.keptBins;
 		const int32_t taper = std::min (h.taperBins, kept);
 		ASSERT_GT (taper, 1);
-		ASSERT_EQ (h.phasedBinCount (), (kept + 3) / 4 * 4);
 
 		std::mt19937 rng (31);
 		std::uniform_real_distribution<double> dist (-3.0, 3.0);
-		for (int32_t k = 0; k < h.fftSize; ++k)
-			h.spectrum[k] = {dist (rng), k == 0 || k == h.binCount ? 0.0 : dist (rng)};
-		std::vector<std::complex<double>> analysed (h.spectrum.data (), h.spectrum.data () + h.fftSize);
+		std::complex<double>* X = h.analysis ();
+		for (int32_t k = 0; k <= h.binCount; ++k)
+			X[k] = {dist (rng), k == 0 || k == h.binCount ? 0.0 : dist (rng)};
+		std::vector<std::complex<double>> analysed (X, X + h.binCount + 1);
 		auto& w = h.pitchDetector.workSpectrum;
 		for (size_t k = 0; k < w.size (); ++k)
 			w[k] = {-7.0, -7.0}; // marks what is not loaded
@@ -736,10 +736,6 @@ TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreIt
 				power *= std::is_same_v<T, double> ? double (j) / double (taper)
 				                                   : double (static_cast<float> (j) / static_cast<float> (taper));
 			ASSERT_EQ (h.magnitudes[k], std::sqrt (power)) << k;
-			if (k < h.phasedBins) // the groups above the kept band get phases only when a peak there locks
-			{
-				ASSERT_NEAR (h.phases[k], std::atan2 (z.imag (), z.real ()), 1e-14) << k;
-			}
 			if (k <= c.acHalfLoaded)
 			{
 				ASSERT_EQ (w[static_cast<size_t> (k)], std::complex<double> (power, 0.0)) << k;
@@ -747,8 +743,8 @@ TYPED_TEST (HarmonizerTest, PowerSpectrumGoesToTheWorkSpectrumAndMagnitudesAreIt
 		}
 		for (size_t k = static_cast<size_t> (c.acHalfLoaded) + 1; k < w.size (); ++k)
 			ASSERT_EQ (w[k], std::complex<double> (-7.0, -7.0)) << k;
-		for (int32_t k = 0; k < h.fftSize; ++k)
-			ASSERT_EQ (h.spectrum[k], analysed[static_cast<size_t> (k)]) << k;
+		for (int32_t k = 0; k <= h.binCount; ++k)
+			ASSERT_EQ (h.analysis ()[k], analysed[static_cast<size_t> (k)]) << k;
 		EXPECT_EQ (h.dcValue, analysed[0].real ());
 	}
 }

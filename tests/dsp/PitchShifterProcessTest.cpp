@@ -191,10 +191,11 @@ TYPED_TEST (ShifterProcess, FirstFrameWithSignalAfterResetIsATransient)
 	s.process (x.data (), s.hopSize, false);
 	EXPECT_NE (s.flags & Tamso::kTransientFrame, 0);
 	EXPECT_EQ (s.levelRatio, T (-1));
+	// The synthesis phases start from the analysis phases (none above the kept band).
 	for (int32_t k = 0; k < s.keptBins; ++k)
-		ASSERT_EQ (s.synthPhases[k], s.phases[k]) << k;
+		ASSERT_EQ (s.synthesisPhase (k), s.previousPhase (k)) << k;
 	for (int32_t k = s.keptBins; k < s.binCount; ++k)
-		ASSERT_EQ (s.synthPhases[k], 0.0) << k;
+		ASSERT_EQ (s.synthesisPhase (k), 0.0) << k;
 
 	// A steady tone afterwards is no transient.
 	auto tone = sine<T> (1000, kRate, 8192);
@@ -231,8 +232,8 @@ TYPED_TEST (ShifterProcess, LockedHopRebuildsBelowKeptBinsKeepsDcAndClearsNyquis
 	Tamso::AlignedArray<double> frame (static_cast<size_t> (n));
 	for (int32_t i = 0; i < n; ++i)
 		frame[i] = static_cast<double> (x[static_cast<size_t> (4096 + i)]) * static_cast<double> (s.analysisWindow[i]);
-	s.fft.forward (frame.data (), s.spectrum.data ());
-	const double dc = s.spectrum[0].real ();
+	s.fft.forwardHalf (frame.data (), s.analysis ());
+	const double dc = s.analysis ()[0].real ();
 	s.levelRatio = 1; // steady: no transient
 	s.toPolar ();
 	s.findPeaks ();
@@ -244,46 +245,60 @@ TYPED_TEST (ShifterProcess, LockedHopRebuildsBelowKeptBinsKeepsDcAndClearsNyquis
 	s.propagatePhases ();
 	EXPECT_EQ (s.spectrum[0], std::complex<double> (dc, 0.0));
 	EXPECT_EQ (s.spectrum[s.binCount], std::complex<double> (0.0, 0.0));
-	EXPECT_EQ (s.synthPhases[0], Tamso::wrapPhase (s.phases[0])); // bin 0 keeps its own phase
-	for (int32_t k = 1; k < s.keptBins; k += 17)
+	EXPECT_EQ (s.synthesisPhase (0), Tamso::wrapPhase (s.previousPhase (0))); // bin 0 keeps its own phase
+	// Every rebuilt bin has its (tapered) magnitude and its synthesis phase.
+	for (int32_t k = 1; k < s.keptBins; ++k)
+	{
 		ASSERT_NEAR (std::abs (s.spectrum[k]), s.magnitudes[k], 1e-9 * (1 + s.magnitudes[k])) << k;
-	for (int32_t k = 0; k < s.keptBins; ++k)
-		ASSERT_LE (std::fabs (s.synthPhases[k]), M_PI + 1e-12) << k; // locked phases are wrapped
-	// The tapered bins just below the kept band's edge.
+		if (s.magnitudes[k] > 1e-9 * s.maxMagnitude)
+		{
+			ASSERT_NEAR (Tamso::wrapPhase (std::arg (s.spectrum[k]) - s.synthesisPhase (k)), 0.0, 1e-9) << k;
+		}
+	}
+	// Above the kept band no analysis phase goes into the history.
 	EXPECT_NE (s.flags & Tamso::kShiftingUp, 0);
-	EXPECT_EQ (s.prevPhases[s.keptBins], 0.0);
+	EXPECT_EQ (s.previousPhase (s.keptBins), 0.0);
 }
 
 TYPED_TEST (ShifterProcess, PeakAboveTheKeptBandLocksWithItsOwnPhase)
 {
 	// Shifting up by 2 (kept band: bins below 512), one hump peaking at bin 520: its region reaches
-	// below the band's edge, so kept bins rotate with that peak's phase. The polar conversion leaves
-	// the groups above the kept band alone (marked NaN here); the propagation computes the peak's.
+	// below the band's edge, so kept bins rotate with that peak's phase, worked out here from the
+	// definition: with no history, R = D (adv + wrap (ph - adv)) - ph.
 	using T = TypeParam;
 	auto s = makeShifter<T> ();
 	prepare (s, kRate, kResponsive, 2, 512);
 	ASSERT_EQ (s.keptBins, 512);
 	std::mt19937 rng (5);
 	std::uniform_real_distribution<double> angle (-M_PI, M_PI);
+	std::complex<double>* X = s.analysis ();
 	for (int32_t k = 0; k <= s.binCount; ++k)
 	{
 		const double level = std::exp (-std::pow ((k - 520) / 200.0, 2.0));
-		s.spectrum[k] = k == 0 || k == s.binCount ? std::complex<double> (level, 0.0) : std::polar (level, angle (rng));
+		X[k] = k == 0 || k == s.binCount ? std::complex<double> (level, 0.0) : std::polar (level, angle (rng));
 	}
-	std::fill (s.phases.data (), s.phases.data () + s.binCount, std::numeric_limits<double>::quiet_NaN ());
+	const std::vector<std::complex<double>> analysed (X, X + s.binCount + 1);
 	s.levelRatio = 1;
 	s.toPolar ();
-	EXPECT_TRUE (std::isnan (s.phases[520]));
 	s.findPeaks ();
 	s.detectTransient ();
 	// The taper below the band's edge adds a small peak at 510; the hump's region starts below 512.
 	ASSERT_GE (s.peakCount, 1);
 	ASSERT_EQ (s.peakBins[s.peakCount - 1], 520);
-	ASSERT_LT (s.regionBounds[s.peakCount - 1], s.keptBins);
+	const int32_t regionStart = s.regionBounds[s.peakCount - 1];
+	ASSERT_LT (regionStart, s.keptBins);
 	s.propagatePhases ();
-	EXPECT_NEAR (s.phases[520], std::arg (s.spectrum[520]), 1e-14);
+	const double ph = std::arg (analysed[520]);
+	const double adv = s.phaseAdvance[520];
+	const double R = s.effectiveRatio * (adv + Tamso::wrapPhase (ph - adv)) - ph;
+	for (int32_t k = regionStart; k < s.keptBins; ++k)
+	{
+		const double taper = s.magnitudes[k] / std::abs (analysed[static_cast<size_t> (k)]);
+		const std::complex<double> expected = analysed[static_cast<size_t> (k)] * std::polar (taper, R);
+		ASSERT_NEAR (std::abs (s.spectrum[k] - expected), 0.0, 1e-12) << k;
+	}
 	for (int32_t k = 0; k < s.keptBins; ++k)
-		ASSERT_TRUE (std::isfinite (s.synthPhases[k])) << k;
+		ASSERT_TRUE (std::isfinite (s.synthesisPhase (k))) << k;
 }
 
 //------------------------------------------------------------------------------------------------

@@ -856,7 +856,7 @@ TYPED_TEST (ShifterSetup, BlockArraysStartZeroedAndSurviveReleaseAndRemake)
 		return true;
 	};
 	EXPECT_TRUE (allZero (s.magnitudes));
-	EXPECT_TRUE (allZero (s.phases));
+	EXPECT_TRUE (allZero (s.rotations));
 	EXPECT_TRUE (allZero (s.phaseWork));
 	EXPECT_TRUE (allZero (s.peakBins));
 	EXPECT_TRUE (allZero (s.regionBounds));
@@ -872,5 +872,5 @@ TYPED_TEST (ShifterSetup, BlockArraysStartZeroedAndSurviveReleaseAndRemake)
 	s.setMaxBlockSize (10000);
 	EXPECT_EQ (s.dryBlock.size (), 10000u);
 	EXPECT_GE (s.wetBlock.size (), 10000u);
-	EXPECT_TRUE (allZero (s.phases));
+	EXPECT_TRUE (allZero (s.phaseWork));
 }

@@ -322,8 +322,17 @@ void checkAgainstReferences (const std::vector<Fixture<T>>& fixtures)
 			ASSERT_TRUE (writeReference (referencePath<T> (f.name), f.output)) << referencePath<T> (f.name);
 		GTEST_SKIP () << "references written to " << TAMSO_SHIFTER_REFERENCE_DIR;
 	}
+	Deviation largest {0, -HUGE_VAL, 0};
 	for (const auto& f : fixtures)
-		EXPECT_TRUE (withinRounding (f.output, readReference (referencePath<T> (f.name)))) << f.name;
+	{
+		const auto reference = readReference (referencePath<T> (f.name));
+		EXPECT_TRUE (withinRounding (f.output, reference)) << f.name;
+		const Deviation d = deviation (f.output, reference);
+		largest.differenceDb = std::max (largest.differenceDb, d.differenceDb);
+		largest.worstSample = std::max (largest.worstSample, d.worstSample);
+	}
+	std::printf ("largest difference to the references: %.1f dB, worst sample %.3g\n", largest.differenceDb,
+	             largest.worstSample);
 }
 
 //----------------------------------------------------------------------------------------------
@@ -336,33 +345,33 @@ struct Checksum
 };
 
 const Checksum kChecksums[] = {
-	{"zavoz_m12_responsive", {0xb237abd9de3c3a08ull, 0xfcd133df1894a3b8ull}},
-	{"zavoz_m12_stable", {0x4b0a180f4f701815ull, 0x9c1dd0f95c84e708ull}},
-	{"zavoz_m12_maximum", {0xb357aeb931aae9b7ull, 0x931fb412bbf4be17ull}},
-	{"zavoz_m5_responsive", {0x1839968b5987c4bcull, 0xae2f6ea02cfe0f53ull}},
-	{"zavoz_m5_stable", {0xba4293a22ab1e447ull, 0xade7c469916d7351ull}},
-	{"zavoz_m5_maximum", {0x6d3ad3bd300f1b8aull, 0xc2fcc03b7c055261ull}},
+	{"zavoz_m12_responsive", {0xb237abd9de3c3a08ull, 0xff67d3e3cd245ec8ull}},
+	{"zavoz_m12_stable", {0x4b0a180f4f701815ull, 0x6909186593470057ull}},
+	{"zavoz_m12_maximum", {0xb357aeb931aae9b7ull, 0x1ae28469f4754b63ull}},
+	{"zavoz_m5_responsive", {0x1839968b5987c4bcull, 0x1695de1e236c7a06ull}},
+	{"zavoz_m5_stable", {0xba4293a22ab1e447ull, 0xbd224fddc5c9ad22ull}},
+	{"zavoz_m5_maximum", {0x6d3ad3bd300f1b8aull, 0xb5fe875395062d21ull}},
 	{"zavoz_p0_responsive", {0x1ff081a79c47ebcbull, 0x72b4de06c0b4a4f3ull}},
 	{"zavoz_p0_stable", {0x241ee65914a47af0ull, 0x6edd76b1b5a15167ull}},
 	{"zavoz_p0_maximum", {0x1ff081a79c47ebcbull, 0x72b4de06c0b4a4f3ull}},
-	{"zavoz_p7_responsive", {0x359e124b753c3f4bull, 0xd6d1a88e33702191ull}},
-	{"zavoz_p7_stable", {0xa2cff35682f308f7ull, 0x0823f26cb4f3034aull}},
-	{"zavoz_p7_maximum", {0xa976052c5809fbb5ull, 0xa977482be36464ffull}},
-	{"zavoz_p19_responsive", {0xc4d4b78d44bb0aeaull, 0x3564349ccda95307ull}},
-	{"zavoz_p19_stable", {0x456cd712215035c9ull, 0x44acd8dc094bd721ull}},
-	{"zavoz_p19_maximum", {0xbfc91a62d156bb51ull, 0xc0531582658e960eull}},
-	{"zavoz_p7_irregular_responsive", {0x076daa00ba3eb0edull, 0x37c37f027d105915ull}},
-	{"zavoz_p7_irregular_stable", {0x76ad84c67bc0ce3aull, 0x42fcf10c70357b5full}},
-	{"zavoz_p7_irregular_maximum", {0x098c932ae2bc5732ull, 0x31df9223bb68e8f9ull}},
-	{"zavoz_automated_responsive", {0x444f8aa16f60349eull, 0x32c95510a60ddf86ull}},
-	{"zavoz_automated_stable", {0xa037ccb2f473f822ull, 0xb15210fb2d3cdb2cull}},
-	{"zavoz_automated_maximum", {0x6719da4fca91e426ull, 0xe96c551b4c88c9f5ull}},
-	{"harmonizer_moving_responsive", {0x0ea784e5df9ba30cull, 0x0ee59e8833e53b94ull}},
-	{"harmonizer_moving_stable", {0x7dae75e4e556a2fcull, 0x7e14b8ca758324e0ull}},
-	{"harmonizer_moving_maximum", {0x453209dd5f4da396ull, 0xd9804714f1ac29edull}},
-	{"harmonizer_steady_responsive", {0xf90632e72cb92f3dull, 0x5cd9c00489de8ed9ull}},
-	{"harmonizer_steady_stable", {0xba7d6de49251f35full, 0x4d605970bbacb5a3ull}},
-	{"harmonizer_steady_maximum", {0x309e702b72912d7cull, 0x0576a2f100760aa0ull}},
+	{"zavoz_p7_responsive", {0x359e124b753c3f4bull, 0x1977019d24be88b7ull}},
+	{"zavoz_p7_stable", {0xa2cff35682f308f7ull, 0x632b970d9cd000f9ull}},
+	{"zavoz_p7_maximum", {0xa976052c5809fbb5ull, 0x740e558937333b47ull}},
+	{"zavoz_p19_responsive", {0xc4d4b78d44bb0aeaull, 0xfae3e8a1a3a634f9ull}},
+	{"zavoz_p19_stable", {0x456cd712215035c9ull, 0xb5c147a1c63dbefbull}},
+	{"zavoz_p19_maximum", {0xbfc91a62d156bb51ull, 0xbc095b19f9714399ull}},
+	{"zavoz_p7_irregular_responsive", {0x076daa00ba3eb0edull, 0xd0975072a382b9efull}},
+	{"zavoz_p7_irregular_stable", {0x76ad84c67bc0ce3aull, 0x218c36c17a740453ull}},
+	{"zavoz_p7_irregular_maximum", {0x098c932ae2bc5732ull, 0xbbc1088040ff24a5ull}},
+	{"zavoz_automated_responsive", {0x444f8aa16f60349eull, 0xa1c953b71d72c4cbull}},
+	{"zavoz_automated_stable", {0xa037ccb2f473f822ull, 0x33d6e6b4a4ecea9bull}},
+	{"zavoz_automated_maximum", {0x6719da4fca91e426ull, 0x50a1265efa1c5782ull}},
+	{"harmonizer_moving_responsive", {0x0ea784e5df9ba30cull, 0x56fee1889a43b209ull}},
+	{"harmonizer_moving_stable", {0x7dae75e4e556a2fcull, 0x33e8b61885524341ull}},
+	{"harmonizer_moving_maximum", {0x453209dd5f4da396ull, 0x9156a77911b03c09ull}},
+	{"harmonizer_steady_responsive", {0xf90632e72cb92f3dull, 0x9ad8f3417c97d4dfull}},
+	{"harmonizer_steady_stable", {0xba7d6de49251f35full, 0x65cb00416df07d25ull}},
+	{"harmonizer_steady_maximum", {0x309e702b72912d7cull, 0xd3b320aa75a05cb9ull}},
 };
 
 std::string hex (uint64_t v)
