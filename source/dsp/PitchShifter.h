@@ -32,6 +32,7 @@
 #include "dsp/Ramp.h"
 #include "dsp/RampSmoother3.h"
 #include "dsp/RealFft.h"
+#include "dsp/SplitRealFft.h"
 #include "dsp/PeakPicking.h"
 #include "dsp/PhaseLocking.h"
 #include "dsp/VectorLoops.h"
@@ -208,8 +209,11 @@ public:
 		clearRange (prevMagnitudes.data (), binCount);
 		clearRange (rotations.data (), binCount);
 		clearBlockArrays ();
-		if (fft.size () != n)
-			fft = fftBySize[large ? 1 : 0];
+		if (analysisFft.size () != n)
+		{
+			analysisFft = analysisFftBySize[large ? 1 : 0];
+			synthesisFft = synthesisFftBySize[large ? 1 : 0];
+		}
 		if (sizeChanged)
 		{
 			constexpr T pi = T (3.14159265358979323846);
@@ -891,7 +895,13 @@ public:
 	T boostState[3] = {0, 0, 0};
 	AlignedArray<Complex> spectrum;
 	double spectralRiseThreshold;
-	RealFft fft;
+	/** The transforms of one hop, N points. The harmonizer's pitch detection reads the analysis
+	    spectrum's power, and decisions that rest on its exact values keep FFTW's own real
+	    transform; the Zavoz Odurez analyses through the faster split one (SplitRealFft.h), and
+	    so do both resyntheses. */
+	using AnalysisFft = std::conditional_t<kHarmonizerBase, RealFft, SplitRealFft<double>>;
+	AnalysisFft analysisFft;
+	SplitRealFft<double> synthesisFft;
 	double effectiveRatio = 1.0;
 	double maxMagnitude = 0;
 	double dcValue = 0;
@@ -1018,7 +1028,9 @@ private:
 	int32_t accumulatorStart = 0; // where the overlap-add's entry 0 lies in outputAccumulator
 	int32_t blockLength = 0;      // n of the last setMaxBlockSize
 	bool blockArraysWanted = false;
-	RealFft fftBySize[2]; // N = 2048 f and 4096 f, prepared by setSampleRate
+	// N = 2048 f and 4096 f, prepared by setSampleRate.
+	AnalysisFft analysisFftBySize[2];
+	SplitRealFft<double> synthesisFftBySize[2];
 	AlignedArray<T> shareScratch; // a grain's envelope before resampling; a train's weights
 	AlignedArray<LockRegion> lockRegionList; // this hop's regions
 	AlignedArray<double> regionRotation;     // per region: R, and its cosine and sine
@@ -1075,8 +1087,11 @@ private:
 		transientGrainShare.allocate (static_cast<size_t> (grainCapacity ()));
 		passThroughShare.allocate (static_cast<size_t> (kBaseGrain * 2 * f));
 		shareScratch.allocate (frames);
-		fftBySize[0].setup (kBaseFftSize * f);
-		fftBySize[1].setup (kBaseFftSize * 2 * f);
+		for (int32_t i = 0; i < 2; ++i)
+		{
+			analysisFftBySize[i].setup (kBaseFftSize * (i + 1) * f);
+			synthesisFftBySize[i].setup (kBaseFftSize * (i + 1) * f);
+		}
 		// New arrays hold no window: the next configure must rebuild everything.
 		fftSize = 0;
 		grainLength = 0;
@@ -1587,9 +1602,9 @@ private:
 		// 9: forward transform (the float frame goes through the double scratch). Nothing reads
 		// the spectrum above binCount, so the transform leaves out its mirror image.
 		if constexpr (std::is_same_v<T, double>)
-			fft.forwardHalf (frame, analysis ());
+			analysisFft.forwardHalf (frame, analysis ());
 		else
-			fft.forwardHalf (phaseWork.data (), analysis ());
+			analysisFft.forwardHalf (phaseWork.data (), analysis ());
 
 		// 10 to 13. The harmonizer base's own steps go in here: its polar form (power spectrum into
 		// the detector's work spectrum) and peak search inside toPolar and findPeaks under
@@ -1619,10 +1634,10 @@ private:
 			// 16: inverse transform (x fftSize); the grain is the frame's last grainLength
 			// samples, the only ones the float frame needs.
 			if constexpr (std::is_same_v<T, double>)
-				fft.inverse (spectrum.data (), frame);
+				synthesisFft.inverse (spectrum.data (), frame);
 			else
 			{
-				fft.inverse (spectrum.data (), phaseWork.data ());
+				synthesisFft.inverse (spectrum.data (), phaseWork.data ());
 				vec::narrow (frame + grainOffset, phaseWork.data () + grainOffset, n - grainOffset);
 			}
 		}

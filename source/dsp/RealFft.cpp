@@ -1,5 +1,7 @@
 #include "dsp/RealFft.h"
 
+#include "dsp/FftwPlanner.h"
+
 #include <fftw3.h>
 
 #include <map>
@@ -18,7 +20,7 @@ struct PlanPair
 
 struct PlanCache
 {
-	std::mutex mutex;
+	std::mutex& mutex = fftwPlannerLock ();
 	std::map<int32_t, PlanPair> plans;
 
 	~PlanCache ()
@@ -28,9 +30,6 @@ struct PlanCache
 			fftw_destroy_plan (entry.second.forward);
 			fftw_destroy_plan (entry.second.inverse);
 		}
-		// FFTW is linked into the module privately: when the host unloads the module nothing else
-		// can hold a plan, and the planner's own memory must go with it.
-		fftw_cleanup ();
 	}
 };
 

@@ -232,7 +232,9 @@ TYPED_TEST (ShifterProcess, LockedHopRebuildsBelowKeptBinsKeepsDcAndClearsNyquis
 	Tamso::AlignedArray<double> frame (static_cast<size_t> (n));
 	for (int32_t i = 0; i < n; ++i)
 		frame[i] = static_cast<double> (x[static_cast<size_t> (4096 + i)]) * static_cast<double> (s.analysisWindow[i]);
-	s.fft.forwardHalf (frame.data (), s.analysis ());
+	Tamso::RealFft fft;
+	fft.setup (n);
+	fft.forwardHalf (frame.data (), s.analysis ());
 	const double dc = s.analysis ()[0].real ();
 	s.levelRatio = 1; // steady: no transient
 	s.toPolar ();

@@ -88,12 +88,13 @@ TYPED_TEST (ShifterSetup, SizesForEveryRateAndMode)
 			EXPECT_EQ (s.mixRamp.length, row.rampLength);
 			const T base = mode == kMaximum ? T (0.0834375) / T (4096 * g) : T (0.0834375) / T (2048 * g);
 			EXPECT_EQ (s.synthesisGainBase, base);
-			EXPECT_EQ (s.fft.size (), s.fftSize);
+			EXPECT_EQ (s.analysisFft.size (), s.fftSize);
+			EXPECT_EQ (s.synthesisFft.size (), s.fftSize);
 			EXPECT_EQ (s.outputOffset, s.hopSize);
 			EXPECT_EQ (s.flags & Tamso::kReconfigure, 0);
 			// Every transform a later mode change may need is planned already.
-			EXPECT_TRUE (Tamso::RealFft::isPrepared (2048 * f));
-			EXPECT_TRUE (Tamso::RealFft::isPrepared (4096 * f));
+			for (int32_t points : {2048 * f, 4096 * f})
+				EXPECT_TRUE (Tamso::SplitRealFft<double>::isPrepared (points));
 			// The tail: a frame, the longest resampled grain and a hop.
 			EXPECT_EQ (s.tailSamples (), 2048 * g + 4096 * g + s.hopSize);
 		}
