@@ -56,6 +56,11 @@ const char* const kRates = "44100, 48000, 88200, 96000, 176400, 192000, 352800, 
 const Case kCases[] = {
     {"whole_file", Input::Whole, {}, 0, {"wrote ", ": 4800 frames, 2 channel(s)"}, {"ends early"}},
 
+    {"set_above_range", Input::None, {"--set", "Control=150"}, 1, {"\"150\" is outside the range of \"Control\": 0 to 100"}},
+    {"set_below_range", Input::None, {"--set", "Control=-5"}, 1, {"\"-5\" is outside the range of \"Control\": 0 to 100"}},
+    {"set_just_above_range", Input::None, {"--set", "Mix=100.5"}, 1, {"\"100.5\" is outside the range of \"Mix\": 0 to 100"}},
+    {"set_range_ends", Input::None, {"--set", "Mix=100", "--set", "Control=0"}, 0, {"Mix = 100.00", "Control = 0.00"}},
+
     {"list_values_in_any_case",
      Input::None,
      {"--set", "type=harmonizer", "--set", "HARMONY SCALE=natural minor +3RD", "--set", "bypass=on"},

@@ -51,6 +51,8 @@ Processing:
   --mono | --stereo        bus layout (default: the file's channels, stereo when generated)
   --set "Title=text"       set a parameter by its title to the value the plug-in shows as
                            text, e.g. --set "Type=Harmonizer" --set "Control End=+12"
+                           (titles and list values in any case; a number outside the
+                           parameter's range is refused, e.g. "Mix" runs from 0 to 100)
   --set-normalized "Title=v"   set a parameter to a normalized value 0..1
   --program NAME           choose a factory program by name, e.g. --program "Bend Up 1oct"
                            (settings apply in command-line order)

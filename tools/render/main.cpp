@@ -99,6 +99,29 @@ void listParameters (IEditController& controller)
 	}
 }
 
+/** False, with *error naming the range, when the text of a continuous parameter is a number
+    outside its plain range (which the controller would quietly clamp). */
+bool isWithinRange (IEditController& controller, const Host::ParameterEntry& entry, const std::string& text,
+                    std::string* error)
+{
+	if (entry.info.stepCount != 0)
+		return true;
+	char* end = nullptr;
+	const double number = std::strtod (text.c_str (), &end);
+	if (end == text.c_str () || !std::isfinite (number))
+		return true; // not a number: the controller decides
+	const ParamValue low = controller.normalizedParamToPlain (entry.info.id, 0.0);
+	const ParamValue high = controller.normalizedParamToPlain (entry.info.id, 1.0);
+	if (number >= std::min (low, high) && number <= std::max (low, high))
+		return true;
+	char range[96];
+	std::snprintf (range, sizeof (range), "%.10g to %.10g", low, high);
+	*error = "\"" + text + "\" is outside the range of \"" + entry.title + "\": " + range;
+	if (!entry.units.empty ())
+		*error += " " + entry.units;
+	return false;
+}
+
 /** The parameter changes the settings make, in order; false with *error on an unknown title
     or value. */
 struct Change
@@ -156,7 +179,8 @@ bool applySettings (Host::PluginInstance& plugin, const std::vector<Render::Sett
 		ParamValue value = 0;
 		if (setting.kind == Render::Setting::Normalized)
 			value = std::strtod (setting.value.c_str (), nullptr);
-		else if (!Host::normalizedFromText (*controller, *entry, setting.value, value, error))
+		else if (!isWithinRange (*controller, *entry, setting.value, error)
+		         || !Host::normalizedFromText (*controller, *entry, setting.value, value, error))
 			return false;
 
 		// As a host's generic editor does: tell the controller, then forward the edit (and
