@@ -61,6 +61,14 @@ const Case kCases[] = {
     {"set_just_above_range", Input::None, {"--set", "Mix=100.5"}, 1, {"\"100.5\" is outside the range of \"Mix\": 0 to 100"}},
     {"set_range_ends", Input::None, {"--set", "Mix=100", "--set", "Control=0"}, 0, {"Mix = 100.00", "Control = 0.00"}},
 
+    {"sine_at_half_the_rate",
+     Input::None,
+     {"--frequency", "24000"},
+     2,
+     {"--frequency needs a frequency below half the rate (24000 Hz at 48000 Hz)"}},
+    {"sine_above_half_the_rate", Input::None, {"--frequency", "30000"}, 2, {"below half the rate"}},
+    {"sine_below_half_a_higher_rate", Input::None, {"--frequency", "30000", "--rate", "96000"}, 0, {"wrote "}},
+
     {"list_values_in_any_case",
      Input::None,
      {"--set", "type=harmonizer", "--set", "HARMONY SCALE=natural minor +3RD", "--set", "bypass=on"},

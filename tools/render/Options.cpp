@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Tamso::Render {
@@ -39,7 +40,7 @@ Renders audio through the Tamso VST 3 plug-in, driving it as a host does.
 Input (one of):
   --input FILE             a sound file (mono or stereo; its rate is the rendering rate)
   --generate KIND          a generated signal: sine, demo-voice, silence or noise
-      --frequency HZ       frequency of the sine (440)
+      --frequency HZ       frequency of the sine (440), below half the rate
       --amplitude A        peak amplitude (0.5)
       --seconds S          length (4 for generated signals; a file is cut to it)
 
@@ -201,6 +202,13 @@ bool parseOptions (int argc, const char* const* argv, Options& options, std::str
 		return fail ("no input: give --input FILE or --generate KIND");
 	if (options.outputPath.empty ())
 		return fail ("no output: give --output FILE.wav");
+	const double rate = options.rate.value_or (kGeneratedRate);
+	if (options.generator == "sine" && options.frequency >= 0.5 * rate)
+	{
+		char text[128];
+		std::snprintf (text, sizeof (text), "(%.10g Hz at %.10g Hz)", 0.5 * rate, rate);
+		return fail (std::string ("--frequency needs a frequency below half the rate ") + text);
+	}
 	if (!options.inputPath.empty () && options.inputPath == options.outputPath)
 		return fail ("the output would overwrite the input");
 	return true;

@@ -21,6 +21,9 @@ struct Setting
 	std::string value;
 };
 
+/** The rate of a generated signal when --rate is not given. */
+constexpr double kGeneratedRate = 48000.0;
+
 struct Options
 {
 	std::string bundle;

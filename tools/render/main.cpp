@@ -269,7 +269,7 @@ int run (const Render::Options& options)
 	}
 	else if (!options.listParameters)
 	{
-		input.rate = options.rate.value_or (48000.0);
+		input.rate = options.rate.value_or (Render::kGeneratedRate);
 		const auto frames = static_cast<int64_t> (std::llround (options.seconds.value_or (4.0) * input.rate));
 		std::vector<double> signal;
 		if (options.generator == "sine")
