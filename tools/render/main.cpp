@@ -32,11 +32,16 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-std::string hertz (double rate)
+std::string number (double value)
 {
 	char text[64];
-	std::snprintf (text, sizeof (text), "%.10g Hz", rate);
+	std::snprintf (text, sizeof (text), "%.10g", value);
 	return text;
+}
+
+std::string hertz (double rate)
+{
+	return number (rate) + " Hz";
 }
 
 int failure (const std::string& text)
@@ -107,19 +112,30 @@ bool isWithinRange (IEditController& controller, const Host::ParameterEntry& ent
 	if (entry.info.stepCount != 0)
 		return true;
 	char* end = nullptr;
-	const double number = std::strtod (text.c_str (), &end);
-	if (end == text.c_str () || !std::isfinite (number))
+	const double typed = std::strtod (text.c_str (), &end);
+	if (end == text.c_str () || !std::isfinite (typed))
 		return true; // not a number: the controller decides
 	const ParamValue low = controller.normalizedParamToPlain (entry.info.id, 0.0);
 	const ParamValue high = controller.normalizedParamToPlain (entry.info.id, 1.0);
-	if (number >= std::min (low, high) && number <= std::max (low, high))
+	if (typed >= std::min (low, high) && typed <= std::max (low, high))
 		return true;
-	char range[96];
-	std::snprintf (range, sizeof (range), "%.10g to %.10g", low, high);
-	*error = "\"" + text + "\" is outside the range of \"" + entry.title + "\": " + range;
+	*error = "\"" + text + "\" is outside the range of \"" + entry.title + "\": " + number (low) + " to " + number (high);
 	if (!entry.units.empty ())
 		*error += " " + entry.units;
 	return false;
+}
+
+/** Of the common sample rates, those at which the processor accepts the set-up otherwise unchanged
+    (asked through setupProcessing alone, with processing stopped). */
+std::vector<double> acceptedRates (Host::PluginInstance& plugin, const Host::ProcessingSetup& setup)
+{
+	static const double kCommonRates[] = {8000,   11025,  16000,  22050,  24000,  32000,  44100,  48000,  64000,
+	                                      88200,  96000,  176400, 192000, 352800, 384000, 705600, 768000};
+	std::vector<double> rates;
+	for (double rate : kCommonRates)
+		if (plugin.setupProcessing (rate, setup.sampleSize, setup.maxBlockSize, setup.processMode) == kResultOk)
+			rates.push_back (rate);
+	return rates;
 }
 
 /** The parameter changes the settings make, in order; false with *error on an unknown title
@@ -308,9 +324,23 @@ int run (const Render::Options& options)
 	setup.input = setup.output = busChannels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
 	const tresult started = plugin->start (setup);
 	if (started != kResultOk)
-		return failure (std::string ("the plug-in refused to process ") + (busChannels == 1 ? "mono" : "stereo") + " at "
-		                + hertz (input.rate) + ", " + (options.doublePrecision ? "64" : "32")
-		                + "-bit, blocks of " + std::to_string (options.blockSize) + ": " + Host::resultName (started));
+	{
+		std::string text = std::string ("the plug-in refused to process ") + (busChannels == 1 ? "mono" : "stereo") + " at "
+		                   + hertz (input.rate) + ", " + (options.doublePrecision ? "64" : "32") + "-bit, blocks of "
+		                   + std::to_string (options.blockSize) + ": ";
+		plugin->stop ();
+		const std::vector<double> rates = acceptedRates (*plugin, setup);
+		if (rates.empty () || std::find (rates.begin (), rates.end (), input.rate) != rates.end ())
+			return failure (text + Host::resultName (started));
+		text += "it runs at ";
+		for (size_t i = 0; i < rates.size (); ++i)
+			text += (i == 0 ? "" : i + 1 == rates.size () ? " and " : ", ") + number (rates[i]);
+		text += " Hz; ";
+		if (options.inputPath.empty ())
+			return failure (text + "choose one of these with --rate");
+		const double suggested = std::find (rates.begin (), rates.end (), 48000.0) != rates.end () ? 48000.0 : rates.back ();
+		return failure (text + "convert the file to one of these first, e.g. sox in.wav -r " + number (suggested) + " out.wav");
+	}
 	if (plugin->busArrangement (kInput) != setup.input || plugin->busArrangement (kOutput) != setup.output)
 		return failure ("the plug-in did not take the requested bus layout");
 
