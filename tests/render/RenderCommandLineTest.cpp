@@ -55,6 +55,18 @@ const char* const kRates = "44100, 48000, 88200, 96000, 176400, 192000, 352800, 
 
 const Case kCases[] = {
     {"whole_file", Input::Whole, {}, 0, {"wrote ", ": 4800 frames, 2 channel(s)"}, {"ends early"}},
+    {"streamed_file_is_not_truncated", Input::Streamed, {}, 0, {": 4800 frames, 2 channel(s)"}, {"ends early"}},
+    {"truncated_file",
+     Input::Truncated,
+     {},
+     1,
+     {"in.wav ends early: it holds 1000 of the 4800 frames its header announces; give --allow-truncated to render what it holds"}},
+    {"truncated_file_allowed",
+     Input::Truncated,
+     {"--allow-truncated"},
+     0,
+     {"ends early: it holds 1000 of the 4800 frames its header announces; rendering those", ": 1000 frames, 2 channel(s)"}},
+    {"truncated_file_allowed_quietly", Input::Truncated, {"--allow-truncated", "--quiet"}, 0, {}, {"ends early"}},
 
     {"set_above_range", Input::None, {"--set", "Control=150"}, 1, {"\"150\" is outside the range of \"Control\": 0 to 100"}},
     {"set_below_range", Input::None, {"--set", "Control=-5"}, 1, {"\"-5\" is outside the range of \"Control\": 0 to 100"}},

@@ -39,6 +39,8 @@ Renders audio through the Tamso VST 3 plug-in, driving it as a host does.
 
 Input (one of):
   --input FILE             a sound file (mono or stereo; its rate is the rendering rate)
+      --allow-truncated    render a WAV file that ends before its header says it does
+                           (what it holds; without this option such a file is an error)
   --generate KIND          a generated signal: sine, demo-voice, silence or noise
       --frequency HZ       frequency of the sine (440), below half the rate
       --amplitude A        peak amplitude (0.5)
@@ -106,6 +108,8 @@ bool parseOptions (int argc, const char* const* argv, Options& options, std::str
 			if (!next (options.inputPath) || options.inputPath.empty ())
 				return fail ("--input needs a file");
 		}
+		else if (arg == "--allow-truncated")
+			options.allowTruncated = true;
 		else if (arg == "--generate")
 		{
 			if (!next (options.generator))

@@ -28,6 +28,7 @@ struct Options
 {
 	std::string bundle;
 	std::string inputPath;
+	bool allowTruncated = false; // render a WAV file that ends before its header says
 	std::string generator; // sine, demo-voice, silence, noise
 	double frequency = 440.0;
 	double amplitude = 0.5;

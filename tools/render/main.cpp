@@ -268,8 +268,18 @@ int run (const Render::Options& options)
 	std::string error;
 	if (!options.inputPath.empty ())
 	{
-		if (!Render::readAudioFile (options.inputPath, input, &error))
+		uint64_t announced = 0;
+		if (!Render::readAudioFile (options.inputPath, input, &error, &announced))
 			return failure (error);
+		if (announced > input.frames ())
+		{
+			const std::string text = options.inputPath + " ends early: it holds " + std::to_string (input.frames ()) + " of the "
+			                         + std::to_string (announced) + " frames its header announces";
+			if (!options.allowTruncated)
+				return failure (text + "; give --allow-truncated to render what it holds");
+			if (!options.quiet)
+				std::fprintf (stderr, "tamso-render: %s; rendering those\n", text.c_str ());
+		}
 		if (options.rate && *options.rate != input.rate)
 			return failure ("the file's rate is " + hertz (input.rate) + "; this host does not resample");
 		if (input.channels.size () > 2 && !options.channels)
