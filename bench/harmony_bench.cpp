@@ -11,7 +11,7 @@
 //   harmony_bench --sung [--csv]    sung vowels from silence (glottal pulses through three formants,
 //                                   as a source-filter model and as a sum of formant-shaped
 //                                   harmonics; vibrato of 0.1 semitone, 1.5 s each, every note in a
-//                                   fresh host) at 98-220 Hz through the DSP host
+//                                   fresh host) at 55-220 Hz (A1 to A3) through the DSP host
 //                                   as the processor drives it ("Harmonizer", Control Start "0",
 //                                   Control 0, Mix 100, Linear), per processing mode and sample type,
 //                                   for "Natural Minor +3rd" and "Harm. Minor +3rd" in A and in C:
@@ -194,7 +194,7 @@ void printTable (bool csv)
 //----------------------------------------------------------------------------------------------
 // Sung notes from silence through the DSP host
 
-const double kSungNotes[] = {98.0, 110.0, 123.5, 131.0, 147.0, 165.0, 196.0, 220.0};
+const double kSungNotes[] = {55.0, 61.7, 65.4, 73.4, 82.4, 87.3, 98.0, 110.0, 123.5, 131.0, 147.0, 165.0, 196.0, 220.0};
 const char* const kSungSignals[2] = {"source", "harmonic"}; // source-filter model, formant-shaped harmonic sum
 
 /** Error in cents of the harmonized output of one sung note against input x 2^(interval / 12),

@@ -95,14 +95,21 @@ bool normalizedFromText (IEditController& controller, const ParameterEntry& entr
 		normalized = value;
 		return true;
 	}
-	// A stepped parameter may only know its texts one way: find the step whose text matches.
+	// A stepped parameter may only know its texts one way: find the step whose text matches,
+	// exactly or else (like a title) ignoring case when only one step's text does.
 	const std::vector<std::string> texts = stepTexts (controller, entry);
-	for (size_t k = 0; k < texts.size (); ++k)
-		if (texts[k] == text)
-		{
-			normalized = static_cast<ParamValue> (k) / entry.info.stepCount;
-			return true;
-		}
+	auto step = std::find (texts.begin (), texts.end (), text);
+	if (step == texts.end ())
+	{
+		auto sameIgnoringCase = [&] (const std::string& t) { return lower (t) == lower (text); };
+		if (std::count_if (texts.begin (), texts.end (), sameIgnoringCase) == 1)
+			step = std::find_if (texts.begin (), texts.end (), sameIgnoringCase);
+	}
+	if (step != texts.end ())
+	{
+		normalized = static_cast<ParamValue> (step - texts.begin ()) / entry.info.stepCount;
+		return true;
+	}
 	if (error)
 	{
 		*error = "\"" + text + "\" is not a value of \"" + entry.title + "\"";

@@ -37,8 +37,9 @@ std::string valueText (Steinberg::Vst::IEditController& controller, Steinberg::V
 std::vector<std::string> stepTexts (Steinberg::Vst::IEditController& controller, const ParameterEntry& entry,
                                     Steinberg::int32 maxSteps = 256);
 
-/** The normalized value the controller gives for a text. On failure returns false and explains
-    in *error (for lists: the texts it accepts). */
+/** The normalized value the controller gives for a text; failing that, for a stepped parameter,
+    the step whose text matches (exactly, or else the only one that matches ignoring case). On
+    failure returns false and explains in *error (for lists: the texts it accepts). */
 bool normalizedFromText (Steinberg::Vst::IEditController& controller, const ParameterEntry& entry,
                          const std::string& text, Steinberg::Vst::ParamValue& normalized, std::string* error = nullptr);
 

@@ -3,6 +3,8 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <memory>
 
 namespace Tamso::Render {
@@ -22,9 +24,64 @@ bool fail (std::string* error, const std::string& text)
 	return false;
 }
 
+uint32_t littleEndian32 (const unsigned char* bytes)
+{
+	return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<uint32_t> (bytes[3]) << 24);
+}
+
+/** The frames the data chunk of a RIFF WAV file announces, for formats whose frames all take one
+    block-align of bytes; 0 when the file does not say. */
+uint64_t announcedWavFrames (const std::string& path, const SF_INFO& info)
+{
+	const int major = info.format & SF_FORMAT_TYPEMASK;
+	const int minor = info.format & SF_FORMAT_SUBMASK;
+	if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX)
+		return 0;
+	switch (minor)
+	{
+	case SF_FORMAT_PCM_S8:
+	case SF_FORMAT_PCM_U8:
+	case SF_FORMAT_PCM_16:
+	case SF_FORMAT_PCM_24:
+	case SF_FORMAT_PCM_32:
+	case SF_FORMAT_FLOAT:
+	case SF_FORMAT_DOUBLE:
+	case SF_FORMAT_ULAW:
+	case SF_FORMAT_ALAW:
+		break;
+	default:
+		return 0;
+	}
+	std::ifstream in (path, std::ios::binary);
+	unsigned char riff[12];
+	if (!in.read (reinterpret_cast<char*> (riff), sizeof (riff)) || std::memcmp (riff, "RIFF", 4) != 0
+	    || std::memcmp (riff + 8, "WAVE", 4) != 0)
+		return 0;
+	uint32_t blockAlign = 0;
+	unsigned char chunk[8];
+	while (in.read (reinterpret_cast<char*> (chunk), sizeof (chunk)))
+	{
+		const uint32_t size = littleEndian32 (chunk + 4);
+		if (std::memcmp (chunk, "data", 4) == 0)
+			return blockAlign == 0 || size == 0xFFFFFFFF ? 0 : size / blockAlign;
+		if (std::memcmp (chunk, "fmt ", 4) == 0 && size >= 14)
+		{
+			unsigned char format[14];
+			if (!in.read (reinterpret_cast<char*> (format), sizeof (format)))
+				return 0;
+			blockAlign = static_cast<uint32_t> (format[12] | (format[13] << 8));
+			in.seekg (size - sizeof (format), std::ios::cur);
+		}
+		else
+			in.seekg (size, std::ios::cur);
+		in.seekg (size & 1, std::ios::cur); // chunks are padded to an even size
+	}
+	return 0;
+}
+
 } // namespace
 
-bool readAudioFile (const std::string& path, Audio& audio, std::string* error)
+bool readAudioFile (const std::string& path, Audio& audio, std::string* error, uint64_t* announcedFrames)
 {
 	SF_INFO info {};
 	File file (sf_open (path.c_str (), SFM_READ, &info));
@@ -38,6 +95,8 @@ bool readAudioFile (const std::string& path, Audio& audio, std::string* error)
 	const sf_count_t got = sf_readf_double (file.get (), interleaved.data (), static_cast<sf_count_t> (frames));
 	if (got < 0)
 		return fail (error, "cannot read " + path + ": " + sf_strerror (file.get ()));
+	if (announcedFrames)
+		*announcedFrames = announcedWavFrames (path, info);
 	audio.rate = info.samplerate;
 	audio.channels.assign (channels, std::vector<double> (static_cast<size_t> (got)));
 	for (size_t i = 0; i < static_cast<size_t> (got); ++i)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace Tamso::Render {
@@ -38,8 +39,10 @@ Renders audio through the Tamso VST 3 plug-in, driving it as a host does.
 
 Input (one of):
   --input FILE             a sound file (mono or stereo; its rate is the rendering rate)
+      --allow-truncated    render a WAV file that ends before its header says it does
+                           (what it holds; without this option such a file is an error)
   --generate KIND          a generated signal: sine, demo-voice, silence or noise
-      --frequency HZ       frequency of the sine (440)
+      --frequency HZ       frequency of the sine (440), below half the rate
       --amplitude A        peak amplitude (0.5)
       --seconds S          length (4 for generated signals; a file is cut to it)
 
@@ -51,6 +54,8 @@ Processing:
   --mono | --stereo        bus layout (default: the file's channels, stereo when generated)
   --set "Title=text"       set a parameter by its title to the value the plug-in shows as
                            text, e.g. --set "Type=Harmonizer" --set "Control End=+12"
+                           (titles and list values in any case; a number outside the
+                           parameter's range is refused, e.g. "Mix" runs from 0 to 100)
   --set-normalized "Title=v"   set a parameter to a normalized value 0..1
   --program NAME           choose a factory program by name, e.g. --program "Bend Up 1oct"
                            (settings apply in command-line order)
@@ -103,6 +108,8 @@ bool parseOptions (int argc, const char* const* argv, Options& options, std::str
 			if (!next (options.inputPath) || options.inputPath.empty ())
 				return fail ("--input needs a file");
 		}
+		else if (arg == "--allow-truncated")
+			options.allowTruncated = true;
 		else if (arg == "--generate")
 		{
 			if (!next (options.generator))
@@ -199,6 +206,13 @@ bool parseOptions (int argc, const char* const* argv, Options& options, std::str
 		return fail ("no input: give --input FILE or --generate KIND");
 	if (options.outputPath.empty ())
 		return fail ("no output: give --output FILE.wav");
+	const double rate = options.rate.value_or (kGeneratedRate);
+	if (options.generator == "sine" && options.frequency >= 0.5 * rate)
+	{
+		char text[128];
+		std::snprintf (text, sizeof (text), "(%.10g Hz at %.10g Hz)", 0.5 * rate, rate);
+		return fail (std::string ("--frequency needs a frequency below half the rate ") + text);
+	}
 	if (!options.inputPath.empty () && options.inputPath == options.outputPath)
 		return fail ("the output would overwrite the input");
 	return true;

@@ -21,10 +21,14 @@ struct Setting
 	std::string value;
 };
 
+/** The rate of a generated signal when --rate is not given. */
+constexpr double kGeneratedRate = 48000.0;
+
 struct Options
 {
 	std::string bundle;
 	std::string inputPath;
+	bool allowTruncated = false; // render a WAV file that ends before its header says
 	std::string generator; // sine, demo-voice, silence, noise
 	double frequency = 440.0;
 	double amplitude = 0.5;

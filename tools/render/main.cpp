@@ -32,11 +32,16 @@ namespace {
 constexpr int kFailure = 1;
 constexpr int kUsage = 2;
 
-std::string hertz (double rate)
+std::string number (double value)
 {
 	char text[64];
-	std::snprintf (text, sizeof (text), "%.10g Hz", rate);
+	std::snprintf (text, sizeof (text), "%.10g", value);
 	return text;
+}
+
+std::string hertz (double rate)
+{
+	return number (rate) + " Hz";
 }
 
 int failure (const std::string& text)
@@ -99,6 +104,40 @@ void listParameters (IEditController& controller)
 	}
 }
 
+/** False, with *error naming the range, when the text of a continuous parameter is a number
+    outside its plain range (which the controller would quietly clamp). */
+bool isWithinRange (IEditController& controller, const Host::ParameterEntry& entry, const std::string& text,
+                    std::string* error)
+{
+	if (entry.info.stepCount != 0)
+		return true;
+	char* end = nullptr;
+	const double typed = std::strtod (text.c_str (), &end);
+	if (end == text.c_str () || !std::isfinite (typed))
+		return true; // not a number: the controller decides
+	const ParamValue low = controller.normalizedParamToPlain (entry.info.id, 0.0);
+	const ParamValue high = controller.normalizedParamToPlain (entry.info.id, 1.0);
+	if (typed >= std::min (low, high) && typed <= std::max (low, high))
+		return true;
+	*error = "\"" + text + "\" is outside the range of \"" + entry.title + "\": " + number (low) + " to " + number (high);
+	if (!entry.units.empty ())
+		*error += " " + entry.units;
+	return false;
+}
+
+/** Of the common sample rates, those at which the processor accepts the set-up otherwise unchanged
+    (asked through setupProcessing alone, with processing stopped). */
+std::vector<double> acceptedRates (Host::PluginInstance& plugin, const Host::ProcessingSetup& setup)
+{
+	static const double kCommonRates[] = {8000,   11025,  16000,  22050,  24000,  32000,  44100,  48000,  64000,
+	                                      88200,  96000,  176400, 192000, 352800, 384000, 705600, 768000};
+	std::vector<double> rates;
+	for (double rate : kCommonRates)
+		if (plugin.setupProcessing (rate, setup.sampleSize, setup.maxBlockSize, setup.processMode) == kResultOk)
+			rates.push_back (rate);
+	return rates;
+}
+
 /** The parameter changes the settings make, in order; false with *error on an unknown title
     or value. */
 struct Change
@@ -156,7 +195,8 @@ bool applySettings (Host::PluginInstance& plugin, const std::vector<Render::Sett
 		ParamValue value = 0;
 		if (setting.kind == Render::Setting::Normalized)
 			value = std::strtod (setting.value.c_str (), nullptr);
-		else if (!Host::normalizedFromText (*controller, *entry, setting.value, value, error))
+		else if (!isWithinRange (*controller, *entry, setting.value, error)
+		         || !Host::normalizedFromText (*controller, *entry, setting.value, value, error))
 			return false;
 
 		// As a host's generic editor does: tell the controller, then forward the edit (and
@@ -228,8 +268,18 @@ int run (const Render::Options& options)
 	std::string error;
 	if (!options.inputPath.empty ())
 	{
-		if (!Render::readAudioFile (options.inputPath, input, &error))
+		uint64_t announced = 0;
+		if (!Render::readAudioFile (options.inputPath, input, &error, &announced))
 			return failure (error);
+		if (announced > input.frames ())
+		{
+			const std::string text = options.inputPath + " ends early: it holds " + std::to_string (input.frames ()) + " of the "
+			                         + std::to_string (announced) + " frames its header announces";
+			if (!options.allowTruncated)
+				return failure (text + "; give --allow-truncated to render what it holds");
+			if (!options.quiet)
+				std::fprintf (stderr, "tamso-render: %s; rendering those\n", text.c_str ());
+		}
 		if (options.rate && *options.rate != input.rate)
 			return failure ("the file's rate is " + hertz (input.rate) + "; this host does not resample");
 		if (input.channels.size () > 2 && !options.channels)
@@ -245,7 +295,7 @@ int run (const Render::Options& options)
 	}
 	else if (!options.listParameters)
 	{
-		input.rate = options.rate.value_or (48000.0);
+		input.rate = options.rate.value_or (Render::kGeneratedRate);
 		const auto frames = static_cast<int64_t> (std::llround (options.seconds.value_or (4.0) * input.rate));
 		std::vector<double> signal;
 		if (options.generator == "sine")
@@ -284,9 +334,23 @@ int run (const Render::Options& options)
 	setup.input = setup.output = busChannels == 1 ? SpeakerArr::kMono : SpeakerArr::kStereo;
 	const tresult started = plugin->start (setup);
 	if (started != kResultOk)
-		return failure (std::string ("the plug-in refused to process ") + (busChannels == 1 ? "mono" : "stereo") + " at "
-		                + hertz (input.rate) + ", " + (options.doublePrecision ? "64" : "32")
-		                + "-bit, blocks of " + std::to_string (options.blockSize) + ": " + Host::resultName (started));
+	{
+		std::string text = std::string ("the plug-in refused to process ") + (busChannels == 1 ? "mono" : "stereo") + " at "
+		                   + hertz (input.rate) + ", " + (options.doublePrecision ? "64" : "32") + "-bit, blocks of "
+		                   + std::to_string (options.blockSize) + ": ";
+		plugin->stop ();
+		const std::vector<double> rates = acceptedRates (*plugin, setup);
+		if (rates.empty () || std::find (rates.begin (), rates.end (), input.rate) != rates.end ())
+			return failure (text + Host::resultName (started));
+		text += "it runs at ";
+		for (size_t i = 0; i < rates.size (); ++i)
+			text += (i == 0 ? "" : i + 1 == rates.size () ? " and " : ", ") + number (rates[i]);
+		text += " Hz; ";
+		if (options.inputPath.empty ())
+			return failure (text + "choose one of these with --rate");
+		const double suggested = std::find (rates.begin (), rates.end (), 48000.0) != rates.end () ? 48000.0 : rates.back ();
+		return failure (text + "convert the file to one of these first, e.g. sox in.wav -r " + number (suggested) + " out.wav");
+	}
 	if (plugin->busArrangement (kInput) != setup.input || plugin->busArrangement (kOutput) != setup.output)
 		return failure ("the plug-in did not take the requested bus layout");
 
