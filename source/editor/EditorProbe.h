@@ -95,6 +95,9 @@ public:
 	virtual tresult PLUGIN_API getImage (int32& width, int32& height, int32& stride, const uint32*& pixels) = 0;
 	/** Draws now what is dirty (everything when `everything` is non-zero), as an idle tick does. */
 	virtual tresult PLUGIN_API redraw (int32 everything) = 0;
+	/** A gesture of a control with this tag, as the frame hands it to the editor: beginEdit,
+	    then endEdit (whatever the tag; the editor decides what reaches the host). */
+	virtual tresult PLUGIN_API gesture (int32 tag) = 0;
 
 	static const Steinberg::FUID iid;
 };

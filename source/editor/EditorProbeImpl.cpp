@@ -223,6 +223,16 @@ public:
 		return Steinberg::kResultOk;
 	}
 
+	tresult PLUGIN_API gesture (int32 tag) override
+	{
+		CFrame* frame = editor->getFrame ();
+		if (!frame)
+			return Steinberg::kResultFalse;
+		frame->beginEdit (tag);
+		frame->endEdit (tag);
+		return Steinberg::kResultOk;
+	}
+
 private:
 	Steinberg::Vst::GUIEditor* editor;
 };

@@ -387,6 +387,55 @@ TEST_F (Editor, ResetGestureGoesToTheParametersDefault)
 	}
 }
 
+// A control's gesture reaches the host only for a parameter the host knows; for any other tag
+// (−1, the ids the controller leaves unregistered, the reset request, ids past the table) the
+// host hears neither beginEdit nor endEdit.
+TEST_F (Editor, GesturesReachTheHostOnlyForRegisteredIds)
+{
+	const struct
+	{
+		const char* name;
+		int32 tag;
+		bool reaches;
+	} cases[] = {
+		{"Bypass", kParamBypass, true},
+		{"Mix", kParamMix, true},
+		{"Language (a setting of the menu)", kParamLanguage, true},
+		{"Cyclic Clear Caches (the last setting)", kParamCyclicClearCaches, true},
+		{"-1", -1, false},
+		{"SRC (N/A)", kParamSrc, false},
+		{"Custom Default (N/A)", kParamCustomDefault, false},
+		{"Reserve10 (N/A)", kParamReserve10, false},
+		{"the first id past the table", kNumParams, false},
+		{"the reset request 'rest'", static_cast<int32> (kResetParamID), false},
+		{"the largest id", 0x7FFFFFFF, false},
+	};
+	std::set<ParamID> registered;
+	for (const Host::ParameterEntry& p : Host::listParameters (*controller))
+		registered.insert (p.info.id);
+	ASSERT_TRUE (open ());
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		ASSERT_EQ (registered.count (static_cast<ParamID> (c.tag)) == 1, c.reaches) << "the host's list disagrees";
+		handler ().clear ();
+		ASSERT_EQ (editor->editorProbe ()->gesture (c.tag), kResultOk);
+		const auto calls = editCalls (handler ());
+		if (c.reaches)
+		{
+			ASSERT_EQ (calls.size (), 2u) << describe (calls);
+			EXPECT_EQ (calls[0].kind, HandlerCall::BeginEdit);
+			EXPECT_EQ (calls[1].kind, HandlerCall::EndEdit);
+			EXPECT_EQ (calls[0].id, static_cast<ParamID> (c.tag));
+			EXPECT_EQ (calls[1].id, static_cast<ParamID> (c.tag));
+		}
+		else
+		{
+			EXPECT_TRUE (calls.empty ()) << describe (calls);
+		}
+	}
+}
+
 //------------------------------------------------------------------------------------------------
 // Text fields
 
@@ -574,6 +623,88 @@ TEST_F (Editor, SliderClicksAtBothEndsAndTheMiddle)
 }
 
 //------------------------------------------------------------------------------------------------
+// Keys and wheel turns from the host
+
+// A host may hand keys and wheel turns to the view (IPlugView onKeyDown, onKeyUp, onWheel) instead
+// of letting them reach the editor's window. They act as the window's own: keys go to the field
+// being edited or the open popup, a wheel turn to the control under the pointer. What nothing
+// takes is answered kResultFalse, so the host keeps it for its own shortcuts.
+TEST_F (Editor, KeysAndWheelTurnsThatTheHostHandsToTheView)
+{
+	for (const ParamValue zoom : {0.0, 1.0})
+	{
+		SCOPED_TRACE ("zoom " + std::to_string (static_cast<int> (100 * (1 + zoom))) + " %");
+		hostSets (kParamZoom, zoom);
+		ASSERT_TRUE (open ());
+		IPlugView& view = *editor->view ();
+
+		// Nothing has the keyboard: the host keeps its keys.
+		handler ().clear ();
+		EXPECT_EQ (view.onKeyDown (' ', 0, 0), kResultFalse);
+		EXPECT_EQ (view.onKeyUp (' ', 0, 0), kResultFalse);
+		EXPECT_EQ (view.onKeyDown (0, kKeyReturn, 0), kResultFalse);
+
+		// Typing into the Mix field; a key's release types nothing and is not taken.
+		hostSets (kParamMix, 0.3);
+		editor->click (kMixField.centreX (), kMixField.centreY ());
+		ASSERT_TRUE (field (kParamMix).flags & ProbeView::kEditing);
+		EXPECT_EQ (view.onKeyDown ('4', 0, 0), kResultTrue);
+		EXPECT_EQ (view.onKeyUp ('4', 0, 0), kResultFalse);
+		EXPECT_EQ (view.onKeyDown ('5', 0, 0), kResultTrue);
+		EXPECT_EQ (view.onKeyUp ('5', 0, 0), kResultFalse);
+		EXPECT_STREQ (field (kParamMix).text, "45");
+		EXPECT_TRUE (editCalls (handler ()).empty ()) << describe (editCalls (handler ()));
+		EXPECT_EQ (view.onKeyDown (0, kKeyReturn, 0), kResultTrue);
+		auto calls = editCalls (handler ());
+		EXPECT_TRUE (isGesture (calls, kParamMix));
+		EXPECT_NEAR (lastPerformed (calls), 0.45, 1e-7);
+		EXPECT_STREQ (field (kParamMix).text, "45.00");
+		EXPECT_FALSE (field (kParamMix).flags & ProbeView::kEditing);
+
+		// An open popup takes every key: down twice and Return choose an item.
+		hostSets (kParamHarmonyKey, 0.0);
+		handler ().clear ();
+		editor->click (kKeyMenu.centreX (), kKeyMenu.centreY ());
+		ASSERT_EQ (editor->popupLevels ().size (), 1u);
+		EXPECT_EQ (view.onKeyDown (0, kKeyDown, 0), kResultTrue);
+		EXPECT_EQ (view.onKeyDown (0, kKeyDown, 0), kResultTrue);
+		const int32 hover = editor->popupLevels ()[0].hover;
+		EXPECT_GE (hover, 1);
+		EXPECT_EQ (view.onKeyDown (0, kKeyReturn, 0), kResultTrue);
+		EXPECT_EQ (editor->frameState ().popupLevels, 0);
+		calls = editCalls (handler ());
+		EXPECT_TRUE (isGesture (calls, kParamHarmonyKey));
+		EXPECT_NEAR (lastPerformed (calls), hover / 11.0, 1e-6);
+		// And Escape closes one without a choice.
+		handler ().clear ();
+		editor->click (kKeyMenu.centreX (), kKeyMenu.centreY ());
+		ASSERT_EQ (editor->popupLevels ().size (), 1u);
+		EXPECT_EQ (view.onKeyDown (0, kKeyEscape, 0), kResultTrue);
+		EXPECT_EQ (editor->frameState ().popupLevels, 0);
+		EXPECT_TRUE (editCalls (handler ()).empty ()) << describe (editCalls (handler ()));
+
+		// The wheel turns the knob under the pointer, one tenth of the range a step.
+		hostSets (kParamMix, 0.5);
+		editor->mouseMove (kMixKnob.centreX (), kMixKnob.centreY ());
+		handler ().clear ();
+		EXPECT_EQ (view.onWheel (1.f), kResultTrue);
+		calls = editCalls (handler ());
+		EXPECT_TRUE (isGesture (calls, kParamMix));
+		EXPECT_NEAR (lastPerformed (calls), 0.6, 1e-6);
+		handler ().clear ();
+		EXPECT_EQ (view.onWheel (-2.f), kResultTrue);
+		EXPECT_NEAR (lastPerformed (editCalls (handler ())), 0.4, 1e-6);
+		EXPECT_NEAR (control (kParamMix).value, 0.4, 1e-6);
+		// Over the bare panel nothing takes it.
+		editor->mouseMove (kBareX, kBareY);
+		handler ().clear ();
+		EXPECT_EQ (view.onWheel (1.f), kResultFalse);
+		EXPECT_TRUE (editCalls (handler ()).empty ()) << describe (editCalls (handler ()));
+		editor.reset ();
+	}
+}
+
+//------------------------------------------------------------------------------------------------
 // Status picture
 
 TEST_F (Editor, StatusPictureFollowsTheSampleRateAndForcesTooltips)
@@ -689,25 +820,90 @@ TEST_F (Editor, EditorMadeBeforeTheProcessorsWordsShowsNoStatus)
 struct TooltipCase
 {
 	ParamID id;
-	const char* english; // the tooltip begins with this
+	const char* english; // the whole tooltip of the control (and of its value field)
 	const char* japanese;
 };
 
 const TooltipCase kTooltips[] = {
-	{kParamBypass, "Turns signal processing on/off.", "信号処理をオン／オフします。"},
-	{kParamInputSource, "Selects input source.\n- Left: Left channel input", "インプットソースを選択します。\n- Left: 左チャンネルの入力"},
-	{kParamType, "Selects the effect type.\n", "エフェクトタイプを選択します。\n"},
-	{kParamProcessMode, "Selects the processing mode.\n", "動作モードを選択します。\n"},
-	{kParamControlStart, "Sets the pitch for the minimum \"CONTROL\" position.", "\"CONTROL\" が最小の時の音程を設定します。"},
-	{kParamControlEnd, "Sets the pitch for the maximum \"CONTROL\" position.", "\"CONTROL\" が最大の時の音程を設定します。"},
-	{kParamControl, "Controls the pitch sweep from \"START\" to \"END\".", "\"START\" から \"END\" の間で音程を操作します。"},
-	{kParamHarmonyKey, "Selects the harmony key.", "ハーモニーのキーを選択します。"},
-	{kParamHarmonyScale, "Selects the harmony scale (Harmonizer only).\n", "ハーモニーのスケールを選択します (Harmonizer のみ)。\n"},
-	{kParamTrackMode, "Selects harmony tracking mode (Harmonizer only).\n", "ハーモニーの追従モードを選択します (Harmonizer のみ)。\n"},
-	{kParamAttackSens, "Adjusts attack detection sensitivity.\n", "アタック検出の感度を調節します。\n"},
-	{kParamMix, "Adjusts the mix balance between the dry and effect signals.", "ダイレクト音とエフェクト音のミックスバランスを調節します。"},
-	{kParamGateThreshold, "Adjusts the threshold of noise gate.\nAdjusts for a natural-sounding decay.",
-	 "ノイズゲートのしきい値を調節します。\n出力の減衰が自然に聞こえるように調節してください。"},
+	{kParamBypass,
+	 "Turns signal processing on/off.",
+	 "信号処理をオン／オフします。"},
+	{kParamInputSource,
+	 "Selects input source.\n"
+	 "- Left: Left channel input\n"
+	 "- Right: Right channel input\n"
+	 "- Ave L+R: Average of Left/Right\n"
+	 "- Sum L+R: Sum of Left/Right",
+	 "インプットソースを選択します。\n"
+	 "- Left: 左チャンネルの入力\n"
+	 "- Right: 右チャンネルの入力\n"
+	 "- Ave L+R: Left/Right の平均\n"
+	 "- Sum L+R: Left/Right の合計"},
+	{kParamType,
+	 "Selects the effect type.\n"
+	 "- Zavoz Odurez: Shifts pitch up or down (Polyphonic).\n"
+	 "- Harmonizer: Generates harmonies based on a monophonic input.",
+	 "エフェクトタイプを選択します。\n"
+	 "- Zavoz Odurez: 音程を上下に変化させます（和音対応）。\n"
+	 "- Harmonizer: 単音入力に対してハーモニーを生成します。"},
+	{kParamProcessMode,
+	 "Selects the processing mode.\n"
+	 "- Responsive: Prioritizes low latency and attack clarity.\n"
+	 "- Stable: Focuses on tracking stability. Best for low or sustained notes (Increased latency).\n"
+	 "- Maximum: High-performance \"Stable\" mode with more CPU usage.",
+	 "動作モードを選択します。\n"
+	 "- Responsive: 低遅延とアタックの明瞭さを優先したモードです。\n"
+	 "- Stable: 音の安定性を重視したモードです。低音域や持続音に最適ですが、遅延は大きくなります。\n"
+	 "- Maximum: より多くの CPU パワーを使い、\"Stable\" の応答性を高めたモードです。"},
+	{kParamControlStart,
+	 "Sets the pitch for the minimum \"CONTROL\" position.",
+	 "\"CONTROL\" が最小の時の音程を設定します。"},
+	{kParamControlEnd,
+	 "Sets the pitch for the maximum \"CONTROL\" position.",
+	 "\"CONTROL\" が最大の時の音程を設定します。"},
+	{kParamControl,
+	 "Controls the pitch sweep from \"START\" to \"END\".",
+	 "\"START\" から \"END\" の間で音程を操作します。"},
+	{kParamHarmonyKey,
+	 "Selects the harmony key. Parentheses indicate the relative major key (Harmonizer only).",
+	 "ハーモニーのキーを選択します。カッコ内は平行調のメジャーキーです (Harmonizer のみ)。"},
+	{kParamHarmonyScale,
+	 "Selects the harmony scale (Harmonizer only).\n"
+	 "- Natural Minor -/+3rd: 3rd below/above in natural minor scale.\n"
+	 "- Harm. Minor -/+3rd: 3rd below/above in harmonic minor scale.\n"
+	 "- Melodic Minor -/+3rd: 3rd below/above in melodic minor scale.\n"
+	 "- Minor Triad -/+: Plays the previous/next chord tone of the minor triad.\n"
+	 "- Rel. Major Triad -/+: Plays the previous/next chord tone of the relative major triad.\n"
+	 "- Custom Scale: Plays the harmony based on the individual note settings (Tonic, b2nd, etc.) below.",
+	 "ハーモニーのスケールを選択します (Harmonizer のみ)。\n"
+	 "- Natural Minor -/+3rd: 3 度下/上のナチュラルマイナースケール\n"
+	 "- Harm. Minor -/+3rd: 3 度下/上のハーモニックマイナースケール\n"
+	 "- Melodic Minor -/+3rd: 3 度下/上のメロディックマイナースケール\n"
+	 "- Minor Triad -/+: マイナーコードの 1 つ下/上のコードトーンを鳴らします。\n"
+	 "- Rel. Major Triad -/+: 平行調のメジャーコードの 1 つ下/上のコードトーンを鳴らします。\n"
+	 "- Custom Scale: 下で設定した音程 (Tonic, b2nd...) に基づいてハーモニーを鳴らします。"},
+	{kParamTrackMode,
+	 "Selects harmony tracking mode (Harmonizer only).\n"
+	 "- Linear: Linearly interpolates the shift amount between notes.\n"
+	 "- Curve: Smoothly interpolates the shift amount with an S-curve.\n"
+	 "- Stepped: Keeps the shift amount constant for the nearest note, jumping at the midpoint.",
+	 "ハーモニーの追従モードを選択します (Harmonizer のみ)。\n"
+	 "- Linear: ノート間でのシフト量の変化を直線的に繋ぎます。\n"
+	 "- Curve: ノート間でのシフト量の変化を滑らかな S 字曲線で繋ぎます。\n"
+	 "- Stepped: 最も近いノートのシフト量を維持し、中間点を超えた瞬間に次の値へジャンプします。"},
+	{kParamAttackSens,
+	 "Adjusts attack detection sensitivity.\n"
+	 "Lower this value if volume fluctuations (such as beating) cause unwanted artifacts.",
+	 "アタック検出の感度を調節します。\n"
+	 "うなり等による音量の変化で意図しない異音が発生する場合は、値を下げてください。"},
+	{kParamMix,
+	 "Adjusts the mix balance between the dry and effect signals.",
+	 "ダイレクト音とエフェクト音のミックスバランスを調節します。"},
+	{kParamGateThreshold,
+	 "Adjusts the threshold of noise gate.\n"
+	 "Adjusts for a natural-sounding decay.",
+	 "ノイズゲートのしきい値を調節します。\n"
+	 "出力の減衰が自然に聞こえるように調節してください。"},
 };
 
 constexpr const char* kCustomTipEnglish = "Sets the shift amount for each note in \"Custom Scale\" mode (Harmonizer only).";
@@ -718,12 +914,21 @@ bool beginsWith (const char* text, const char* prefix)
 	return std::strncmp (text, prefix, std::strlen (prefix)) == 0;
 }
 
+// The language is the controller's normalized value truncated: every value below 1 is English,
+// though the host's value text (and the Language submenu's mark) reads Japanese above one half.
 TEST_F (Editor, EveryControlAndFieldHasItsTooltipInTheChosenLanguage)
 {
-	for (const int language : {0, 1})
+	const struct
 	{
-		SCOPED_TRACE (language ? "Japanese" : "English");
-		hostSets (kParamLanguage, language);
+		ParamValue value;
+		bool japanese;
+	} languages[] = {{0.0, false}, {0.6, false}, {0.9, false}, {0.999, false}, {1.0, true}};
+	for (const auto& l : languages)
+	{
+		const bool language = l.japanese;
+		SCOPED_TRACE (std::to_string (l.value) + (language ? " Japanese" : " English"));
+		hostSets (kParamLanguage, l.value);
+		ASSERT_EQ (controller->getParamNormalized (kParamLanguage), l.value);
 		ASSERT_TRUE (open ());
 		const auto views = editor->views ();
 		for (const TooltipCase& c : kTooltips)
@@ -733,8 +938,7 @@ TEST_F (Editor, EveryControlAndFieldHasItsTooltipInTheChosenLanguage)
 				if (v.tag == static_cast<int32> (c.id))
 				{
 					++n;
-					EXPECT_TRUE (beginsWith (v.tooltip, language ? c.japanese : c.english))
-					    << v.className << " of id " << c.id << ": " << v.tooltip;
+					EXPECT_STREQ (v.tooltip, language ? c.japanese : c.english) << v.className << " of id " << c.id;
 				}
 			EXPECT_GE (n, 1) << "id " << c.id;
 		}
@@ -750,6 +954,45 @@ TEST_F (Editor, EveryControlAndFieldHasItsTooltipInTheChosenLanguage)
 			}
 		}
 		editor.reset ();
+	}
+}
+
+// On a mono input bus a "Mono" label stands in for the input-source menu; its tooltip is in the
+// editor's language too, when the editor opens on the mono bus and when the bus turns mono while
+// it is open.
+TEST_F (Editor, TheMonoLabelsTooltipIsInTheChosenLanguage)
+{
+	const struct
+	{
+		ParamValue language;
+		const char* tooltip;
+	} languages[] = {
+		{0.0, "Selects input source (Stereo tracks only)."},
+		{1.0, "インプットソースを選択します (ステレオトラックのみ)。"},
+	};
+	for (const auto& l : languages)
+	{
+		SCOPED_TRACE (l.tooltip);
+		auto p = preparedInstance (48000, SpeakerArr::kMono);
+		ASSERT_TRUE (p);
+		p->controller ()->setParamNormalized (kParamLanguage, l.language);
+		auto e = openEditor (*p);
+		ASSERT_TRUE (e);
+		auto expectLabel = [&e, &l] () {
+			int labels = 0;
+			for (const ProbeView& v : e->views ())
+				if (std::string (v.className) == "CTextLabel" && sameRect (v, kInputRect))
+				{
+					++labels;
+					EXPECT_STREQ (v.text, "Mono");
+					EXPECT_STREQ (v.tooltip, l.tooltip);
+				}
+			EXPECT_EQ (labels, 1);
+		};
+		expectLabel ();
+		p->setBusArrangements (SpeakerArr::kStereo, SpeakerArr::kStereo);
+		p->setBusArrangements (SpeakerArr::kMono, SpeakerArr::kMono);
+		expectLabel ();
 	}
 }
 

@@ -31,6 +31,7 @@ constexpr Steinberg::int32 kAltKey = 1 << 6;
 // Virtual keys (the SDK's values).
 constexpr Steinberg::int32 kKeyReturn = 4;
 constexpr Steinberg::int32 kKeyEscape = 6;
+constexpr Steinberg::int32 kKeyDown = 14;
 
 struct Rect
 {

@@ -168,6 +168,60 @@ TEST_F (EditorWindow, OpensAtTwiceTheSizeAndTheRightClickMenuOpensUnderThePointe
 	menu.writePNG (screenshotPath ("editor-window-menu-200.png"));
 }
 
+// A host that hides the editor and shows it again may keep the view object: attached, removed,
+// attached again. Each attachment shows a working editor (its window drawn at the panel's size,
+// its handlers and idle timer with the host's run loop, clicks that edit) and each removal gives
+// every window, handler and timer back.
+TEST_F (EditorWindow, TheSameViewOpensAgainAfterTheHostRemovedIt)
+{
+	IPtr<IPlugView> view = owned (plugin->controller ()->createView ("editor"));
+	ASSERT_TRUE (view);
+	for (int attachment = 1; attachment <= 3; ++attachment)
+	{
+		SCOPED_TRACE ("attachment " + std::to_string (attachment));
+		ASSERT_EQ (host->openView (view), kResultOk);
+		host->settle ();
+		const auto children = host->children ();
+		ASSERT_EQ (children.size (), 1u);
+		const auto geometry = host->geometry (children[0]);
+		EXPECT_EQ (geometry.width, 520);
+		EXPECT_EQ (geometry.height, 310);
+		EXPECT_TRUE (geometry.mapped);
+		ViewRect r;
+		ASSERT_EQ (view->getSize (&r), kResultOk);
+		EXPECT_EQ (r.getWidth (), 520);
+		EXPECT_EQ (r.getHeight (), 310);
+		EXPECT_GT (host->runLoop ().eventHandlerCount (), 0u);
+		EXPECT_GT (host->runLoop ().timerCount (), 0u);
+
+		const Screenshot before = host->screenshot ();
+		ASSERT_FALSE (before.empty ());
+		EXPECT_LT (before.count (0x000000, 0, 0, 520, 310), 520 * 310 / 4) << "the panel is drawn";
+
+		// A click toggles Bypass, and the button shows its other half.
+		const Vst::ParamValue bypass = plugin->controller ()->getParamNormalized (kBypass);
+		plugin->handler ().clear ();
+		host->click (183 + 14, 42 + 7);
+		host->settle ();
+		const auto edits = plugin->handler ().calls (HandlerCall::PerformEdit);
+		ASSERT_EQ (edits.size (), 1u);
+		EXPECT_EQ (edits[0].id, kBypass);
+		EXPECT_EQ (edits[0].value, bypass > 0.5 ? 0.0 : 1.0);
+		const Screenshot after = host->screenshot ();
+		int changed = 0;
+		for (int y = 42; y < 57; ++y)
+			for (int x = 183; x < 212; ++x)
+				changed += after.at (x, y) != before.at (x, y);
+		EXPECT_GT (changed, 29 * 15 / 4);
+
+		host->closeView ();
+		host->settle ();
+		EXPECT_TRUE (host->children ().empty ());
+		EXPECT_EQ (host->runLoop ().eventHandlerCount (), 0u);
+		EXPECT_EQ (host->runLoop ().timerCount (), 0u);
+	}
+}
+
 TEST_F (EditorWindow, ReleasedWithoutBeingRemovedItGivesEverythingBack)
 {
 	// A host that drops its last reference to a view still attached to its window.
