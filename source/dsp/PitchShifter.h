@@ -895,13 +895,16 @@ public:
 	T boostState[3] = {0, 0, 0};
 	AlignedArray<Complex> spectrum;
 	double spectralRiseThreshold;
-	/** The transforms of one hop, N points. The harmonizer's pitch detection reads the analysis
-	    spectrum's power, and decisions that rest on its exact values keep FFTW's own real
-	    transform; the Zavoz Odurez analyses through the faster split one (SplitRealFft.h), and
-	    so do both resyntheses. */
+	/** The transforms of one hop, N points; the spectra are double in both instantiations. The
+	    analysis stays in double: the hop's decisions (peaks, transients, the harmonizer's pitch)
+	    compare values that single precision would move across their thresholds now and then, and
+	    the harmonizer's pitch detection, which reads the power spectrum, keeps FFTW's own real
+	    transform for the same reason; the Zavoz Odurez analyses through the faster split one
+	    (SplitRealFft.h). The resynthesis only makes sound, and runs at the sample type's
+	    precision. */
 	using AnalysisFft = std::conditional_t<kHarmonizerBase, RealFft, SplitRealFft<double>>;
 	AnalysisFft analysisFft;
-	SplitRealFft<double> synthesisFft;
+	SplitRealFft<T> synthesisFft;
 	double effectiveRatio = 1.0;
 	double maxMagnitude = 0;
 	double dcValue = 0;
@@ -1030,7 +1033,7 @@ private:
 	bool blockArraysWanted = false;
 	// N = 2048 f and 4096 f, prepared by setSampleRate.
 	AnalysisFft analysisFftBySize[2];
-	SplitRealFft<double> synthesisFftBySize[2];
+	SplitRealFft<T> synthesisFftBySize[2];
 	AlignedArray<T> shareScratch; // a grain's envelope before resampling; a train's weights
 	AlignedArray<LockRegion> lockRegionList; // this hop's regions
 	AlignedArray<double> regionRotation;     // per region: R, and its cosine and sine
@@ -1632,14 +1635,8 @@ private:
 				clearRange (spectrum.data () + keptBins, binCount - keptBins);
 
 			// 16: inverse transform (x fftSize); the grain is the frame's last grainLength
-			// samples, the only ones the float frame needs.
-			if constexpr (std::is_same_v<T, double>)
-				synthesisFft.inverse (spectrum.data (), frame);
-			else
-			{
-				synthesisFft.inverse (spectrum.data (), phaseWork.data ());
-				vec::narrow (frame + grainOffset, phaseWork.data () + grainOffset, n - grainOffset);
-			}
+			// samples.
+			synthesisFft.inverse (spectrum.data (), frame, transformWork ());
 		}
 		else if (transient && !passThroughDue ())
 		{
@@ -1665,6 +1662,10 @@ private:
 			ringStart = 0;
 		}
 	}
+
+	/** The float transforms' scratch (N / 2 + 1 complex floats in the double scratch, which is
+	    free while a transform runs). */
+	std::complex<T>* transformWork () { return reinterpret_cast<std::complex<T>*> (phaseWork.data ()); }
 
 	/** The current frame's first sample in inputRing. */
 	T* frameInput () { return inputRing.data () + ringStart; }

@@ -94,7 +94,10 @@ TYPED_TEST (ShifterSetup, SizesForEveryRateAndMode)
 			EXPECT_EQ (s.flags & Tamso::kReconfigure, 0);
 			// Every transform a later mode change may need is planned already.
 			for (int32_t points : {2048 * f, 4096 * f})
+			{
 				EXPECT_TRUE (Tamso::SplitRealFft<double>::isPrepared (points));
+				EXPECT_TRUE (Tamso::SplitRealFft<T>::isPrepared (points));
+			}
 			// The tail: a frame, the longest resampled grain and a hop.
 			EXPECT_EQ (s.tailSamples (), 2048 * g + 4096 * g + s.hopSize);
 		}
