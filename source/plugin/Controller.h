@@ -45,6 +45,11 @@ public:
 
 	/** Loads factory preset n (1..7) into the controller and reports each value to the host. */
 	void applyFactoryPreset (int32 n);
+	/** A menu setting (id 43..49) the user chose in the editor: set here, sent to the processor
+	    (the "Setting" message) and reported to the host in one gesture. Hosts that list only
+	    automatable parameters drop the report; the processor and its state learn the setting
+	    anyway. */
+	void chooseSetting (ParamID id, ParamValue normalized);
 	/** True exactly for the view name "editor". */
 	static bool isEditorViewName (const char* name);
 
@@ -64,6 +69,7 @@ protected:
 	void registerGuiParameters ();
 	void sendAddress ();
 	void sendClear ();
+	void sendSetting (ParamID id, ParamValue normalized);
 
 	ControllerLink* controllerLink;
 };
