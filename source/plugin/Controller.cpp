@@ -256,6 +256,20 @@ tresult PLUGIN_API Controller::setParamNormalized (ParamID tag, ParamValue value
 	return kResultOk;
 }
 
+tresult Controller::beginEdit (ParamID tag)
+{
+	if (tag < static_cast<ParamID> (kNumParams) && openGestures[tag]++ > 0)
+		return kResultTrue;
+	return EditControllerEx1::beginEdit (tag);
+}
+
+tresult Controller::endEdit (ParamID tag)
+{
+	if (tag < static_cast<ParamID> (kNumParams) && openGestures[tag] > 0 && --openGestures[tag] > 0)
+		return kResultTrue;
+	return EditControllerEx1::endEdit (tag);
+}
+
 void Controller::applyFactoryPreset (int32 n)
 {
 	if (n < 1 || n >= kNumFactoryPresets)
