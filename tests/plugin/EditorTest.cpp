@@ -438,8 +438,9 @@ struct TypingCase
 TEST_F (Editor, TypingIntoTheMixFieldSetsMixAndMovesTheKnob)
 {
 	const TypingCase cases[] = {
-		{"150", 1.0, "100.00"}, {"50", 0.5, "50.00"},   {"-3", 0.0, "0.00"},     {"abc", 0.0, "0.00"},
-		{"0.5", 0.005, "0.50"}, {"12.5 %", 0.125, "12.50"}, {"99.99", 0.9999, "99.99"},
+		{"150", 1.0, "100.00"}, {"50", 0.5, "50.00"},       {"-3", 0.0, "0.00"},     {"0.5", 0.005, "0.50"},
+		{"99.99", 0.9999, "99.99"}, {" 25 ", 0.25, "25.00"}, {"+75", 0.75, "75.00"}, {".5", 0.005, "0.50"},
+		{"1e1", 0.1, "10.00"},  {"1e99", 1.0, "100.00"},    {"-1e99", 0.0, "0.00"},  {"1e-50", 0.0, "0.00"},
 	};
 	ASSERT_TRUE (open ());
 	for (const TypingCase& c : cases)
@@ -466,6 +467,37 @@ TEST_F (Editor, TypingIntoTheMixFieldSetsMixAndMovesTheKnob)
 		EXPECT_FALSE (f.flags & ProbeView::kEditing);
 		EXPECT_STREQ (f.text, c.shown) << "the field shows the controller's text for the new value";
 	}
+}
+
+// A text that is not a number as a whole (spaces around it aside) is a slip of the keys, not a
+// value: the field keeps the value it had, shows its text again and sends the host nothing,
+// whether Return or a click elsewhere ends the edit.
+TEST_F (Editor, TypedTextThatIsNoNumberKeepsTheValue)
+{
+	const char* const texts[] = {"abc", "5O",  "--50", "+-5", "12.5 %", "50,5", "5 0",  "1e",
+	                             "0x10", "inf", "nan",  ".",   "-",      "",     "   ", "７５"};
+	ASSERT_TRUE (open ());
+	for (bool byReturn : {true, false})
+		for (const char* typed : texts)
+		{
+			SCOPED_TRACE (std::string ("\"") + typed + "\"" + (byReturn ? " + Return" : " + click elsewhere"));
+			hostSets (kParamMix, 0.75);
+			handler ().clear ();
+			editor->click (kMixField.centreX (), kMixField.centreY ());
+			editor->key (0, 1 /* backspace: the selected text goes, "" stays empty */);
+			editor->type (typed);
+			EXPECT_STREQ (field (kParamMix).text, typed);
+			if (byReturn)
+				editor->key (0, kKeyReturn);
+			else
+				editor->click (kBareX, kBareY);
+			EXPECT_TRUE (editCalls (handler ()).empty ()) << describe (editCalls (handler ()));
+			EXPECT_EQ (controller->getParamNormalized (kParamMix), 0.75);
+			EXPECT_NEAR (control (kParamMix).value, 0.75, 1e-7) << "the knob stays";
+			const ProbeView f = field (kParamMix);
+			EXPECT_FALSE (f.flags & ProbeView::kEditing);
+			EXPECT_STREQ (f.text, "75.00") << "the field shows the kept value";
+		}
 }
 
 TEST_F (Editor, EscapeRevertsWithoutAnEditAndAClickElsewhereCommits)
