@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <clocale>
 #include <functional>
+#include <limits>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -1023,6 +1024,78 @@ TEST_F (Editor, SizesAtEveryZoomAndClicksHitTheRightControl)
 
 //------------------------------------------------------------------------------------------------
 // Opening and closing
+
+// The editor has one size at each zoom (canResize and checkSizeConstraint say no to any other):
+// a host's onSize with another rectangle, however absurd, is refused and changes nothing; its own
+// size is confirmed wherever the host places it.
+TEST_F (Editor, OnSizeTakesOnlyTheEditorsOwnSize)
+{
+	constexpr int32 lo = std::numeric_limits<int32>::min (), hi = std::numeric_limits<int32>::max ();
+	for (const ParamValue zoom : {0.0, 0.5})
+	{
+		const int32 w = zoom == 0.0 ? 520 : 780, h = zoom == 0.0 ? 310 : 465;
+		SCOPED_TRACE (std::to_string (w) + " x " + std::to_string (h));
+		auto p = preparedInstance ();
+		ASSERT_TRUE (p);
+		p->controller ()->setParamNormalized (kParamZoom, zoom);
+		auto isOwn = [&] (const ViewRect& r, int32 extraRow) -> ::testing::AssertionResult {
+			if (r.left == 0 && r.top == 0 && r.right == w && r.bottom == h + extraRow)
+				return ::testing::AssertionSuccess ();
+			return ::testing::AssertionFailure () << "size (" << r.left << ", " << r.top << ", " << r.right << ", "
+			                                      << r.bottom << ")";
+		};
+		const ViewRect refused[] = {
+			{0, 0, 10000, 10000}, {lo, lo, hi, hi},     {hi, hi, lo, lo},         {0, 0, 0, 0},
+			{0, 0, -w, -h},       {w, h, 0, 0},         {0, 0, w - 1, h},         {0, 0, w, h + 1},
+			{0, 0, 2 * w, 2 * h}, {0, 0, 520 + 780 - w, 310 + 465 - h}, {lo, 0, lo + w, h - 1},
+		};
+		{
+			// Before the host attaches the view its size has one row more: that size only.
+			IPtr<IPlugView> view = owned (p->controller ()->createView (ViewType::kEditor));
+			ASSERT_TRUE (view);
+			for (ViewRect r : refused)
+			{
+				if (r.left == 0 && r.top == 0 && r.right == w && r.bottom == h + 1)
+					continue;
+				EXPECT_EQ (view->onSize (&r), kResultFalse) << r.left << " " << r.top << " " << r.right << " " << r.bottom;
+			}
+			ViewRect r {0, 0, w, h + 1};
+			EXPECT_EQ (view->onSize (&r), kResultTrue);
+			ASSERT_EQ (view->getSize (&r), kResultOk);
+			EXPECT_TRUE (isOwn (r, 1));
+		}
+		auto e = openEditor (*p);
+		ASSERT_TRUE (e);
+		IPlugView& view = *e->view ();
+		EXPECT_EQ (view.canResize (), kResultFalse);
+		for (ViewRect r : refused)
+		{
+			SCOPED_TRACE (std::to_string (r.left) + ", " + std::to_string (r.top) + ", " + std::to_string (r.right) +
+			              ", " + std::to_string (r.bottom));
+			ViewRect asked = r;
+			EXPECT_EQ (view.checkSizeConstraint (&asked), kResultFalse);
+			asked = r;
+			EXPECT_EQ (view.onSize (&asked), kResultFalse);
+			ViewRect size;
+			ASSERT_EQ (view.getSize (&size), kResultOk);
+			EXPECT_TRUE (isOwn (size, 0));
+			const ProbeFrame f = e->frameState ();
+			EXPECT_EQ (f.width, w);
+			EXPECT_EQ (f.height, h);
+		}
+		EXPECT_EQ (e->frameState ().zoom, 1.0 + zoom);
+		for (ViewRect r : {ViewRect {0, 0, w, h}, ViewRect {100, 50, 100 + w, 50 + h}})
+		{
+			EXPECT_EQ (view.onSize (&r), kResultTrue);
+			ViewRect size;
+			ASSERT_EQ (view.getSize (&size), kResultOk);
+			EXPECT_TRUE (isOwn (size, 0));
+		}
+		e->advance (100);
+		EXPECT_NE (e->pixel (w - 1, h - 1), 0u) << "the panel is drawn at its size";
+		EXPECT_TRUE (e->plugFrame ().resizes.size () == 1u) << "the editor asked for nothing new";
+	}
+}
 
 TEST_F (Editor, ReopeningBuildsAFreshFrameAtTheControllersValues)
 {
