@@ -255,9 +255,14 @@ tresult PLUGIN_API VSTGUIEditor::onSize (ViewRect* newSize)
 {
 	if (!newSize)
 		return kInvalidArgument;
-	if (frame && newSize->getWidth () > 0 && newSize->getHeight () > 0)
-		frame->setSize (newSize->getWidth (), newSize->getHeight ());
-	return EditorView::onSize (newSize);
+	// The view cannot be resized (canResize and checkSizeConstraint say no): the host may only
+	// confirm the size the view has. Widths and heights in 64 bits, so that no rectangle a host
+	// sends overflows.
+	const int64 width = static_cast<int64> (newSize->right) - newSize->left;
+	const int64 height = static_cast<int64> (newSize->bottom) - newSize->top;
+	if (width != static_cast<int64> (rect.right) - rect.left || height != static_cast<int64> (rect.bottom) - rect.top)
+		return kResultFalse;
+	return kResultTrue;
 }
 
 namespace {

@@ -46,6 +46,9 @@ public:
 	tresult PLUGIN_API isPlatformTypeSupported (FIDString type) SMTG_OVERRIDE;
 	tresult PLUGIN_API attached (void* parent, FIDString type) SMTG_OVERRIDE;
 	tresult PLUGIN_API removed () SMTG_OVERRIDE;
+	/** Accepts only the size the view has (its size at its zoom): like the SDK base, the view
+	    cannot be resized (canResize and checkSizeConstraint say no). Any other size is refused
+	    and changes nothing. */
 	tresult PLUGIN_API onSize (ViewRect* newSize) SMTG_OVERRIDE;
 	tresult PLUGIN_API onKeyDown (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
 	tresult PLUGIN_API onKeyUp (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;

@@ -240,8 +240,15 @@ void GUIEditor::valueChanged (CControl* control)
 				v = controller->plainParamToNormalized (id, v);
 			if (v == controller->getParamNormalized (id))
 				return;
-			controller->setParamNormalized (id, v);
-			controller->performEdit (id, v);
+			if (auto* own = dynamic_cast<Controller*> (controller))
+				own->chooseSetting (id, v);
+			else
+			{
+				controller->setParamNormalized (id, v);
+				beginEdit (static_cast<int32_t> (id));
+				controller->performEdit (id, v);
+				endEdit (static_cast<int32_t> (id));
+			}
 			switch (id)
 			{
 				case kParamZoom:

@@ -41,15 +41,17 @@ enum
 
 bool parseValueText (const char* text, float& value)
 {
+	// Only a whole number is a value: a slip of the keys ("5O", "--50", "abc") must not wipe
+	// the value the user had.
 	float v = 0;
-	if (!CTextEdit::parseLeadingNumber (text, v))
-		v = 0;
+	if (!CTextEdit::parseNumber (text, v))
+		return false;
 	if (v >= 100.f)
 		value = 1.f;
 	else if (v > 0.f)
 		value = v * 0.01f;
 	else
-		value = 0.f; // also for a number that is not a number
+		value = 0.f;
 	return true;
 }
 

@@ -37,7 +37,8 @@ VSTGUI::COptionMenu* createOptionMenu (int32 tag, int32 x, int32 y, int32 width,
                                        VSTGUI::CFrame* frame, VSTGUI::CView* below = nullptr);
 
 /** The text fields' string-to-value function: a typed plain value of 0..100 as a normalized
-    value (100 and above give 1, 0 and below, no number or not a number give 0). Never fails. */
+    value (100 and above give 1, 0 and below give 0). False, and value untouched, when the text
+    is not a number as a whole (spaces around it aside): the field then keeps its value. */
 bool parseValueText (const char* text, float& value);
 
 } // namespace Vst

@@ -160,6 +160,34 @@ void Controller::sendClear ()
 	message->release ();
 }
 
+void Controller::sendSetting (ParamID id, ParamValue normalized)
+{
+	IMessage* message = allocateMessage ();
+	if (!message)
+		return;
+	message->setMessageID ("Setting");
+	if (IAttributeList* attributes = message->getAttributes ())
+	{
+		attributes->setInt ("Id", static_cast<int64> (id));
+		attributes->setFloat ("Value", normalized);
+	}
+	sendMessage (message);
+	message->release ();
+}
+
+void Controller::chooseSetting (ParamID id, ParamValue normalized)
+{
+	if (id < static_cast<ParamID> (kParamLanguage) || id > static_cast<ParamID> (kParamCyclicClearCaches))
+		return;
+	if (setParamNormalized (id, normalized) != kResultOk)
+		return;
+	const ParamValue value = getParamNormalized (id);
+	sendSetting (id, value);
+	beginEdit (id);
+	performEdit (id, value);
+	endEdit (id);
+}
+
 tresult PLUGIN_API Controller::setComponentState (IBStream* state)
 {
 	if (!processorBusFlags)
@@ -226,6 +254,20 @@ tresult PLUGIN_API Controller::setParamNormalized (ParamID tag, ParamValue value
 		}
 	}
 	return kResultOk;
+}
+
+tresult Controller::beginEdit (ParamID tag)
+{
+	if (tag < static_cast<ParamID> (kNumParams) && openGestures[tag]++ > 0)
+		return kResultTrue;
+	return EditControllerEx1::beginEdit (tag);
+}
+
+tresult Controller::endEdit (ParamID tag)
+{
+	if (tag < static_cast<ParamID> (kNumParams) && openGestures[tag] > 0 && --openGestures[tag] > 0)
+		return kResultTrue;
+	return EditControllerEx1::endEdit (tag);
 }
 
 void Controller::applyFactoryPreset (int32 n)

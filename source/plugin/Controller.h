@@ -43,8 +43,18 @@ public:
 	tresult PLUGIN_API getParamValueByString (ParamID tag, TChar* string, ParamValue& valueNormalized) SMTG_OVERRIDE;
 	tresult PLUGIN_API getUnitInfo (int32 unitIndex, UnitInfo& info) SMTG_OVERRIDE;
 
+	/** Gestures reach the host once per parameter: a gesture begun while one of the same id is
+	    open (a preset applied while the user drags that parameter's knob) joins the open one. */
+	tresult beginEdit (ParamID tag) SMTG_OVERRIDE;
+	tresult endEdit (ParamID tag) SMTG_OVERRIDE;
+
 	/** Loads factory preset n (1..7) into the controller and reports each value to the host. */
 	void applyFactoryPreset (int32 n);
+	/** A menu setting (id 43..49) the user chose in the editor: set here, sent to the processor
+	    (the "Setting" message) and reported to the host in one gesture. Hosts that list only
+	    automatable parameters drop the report; the processor and its state learn the setting
+	    anyway. */
+	void chooseSetting (ParamID id, ParamValue normalized);
 	/** True exactly for the view name "editor". */
 	static bool isEditorViewName (const char* name);
 
@@ -64,8 +74,11 @@ protected:
 	void registerGuiParameters ();
 	void sendAddress ();
 	void sendClear ();
+	void sendSetting (ParamID id, ParamValue normalized);
 
 	ControllerLink* controllerLink;
+	/** Gestures open per parameter id (ids 0..49). */
+	int32 openGestures[kNumParams] {};
 };
 
 class RavovUzirazared : public Controller

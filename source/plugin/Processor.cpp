@@ -502,18 +502,25 @@ void Processor::applyParameterChange (ParamID id, double value)
 		return;
 	}
 
+	double plain;
+	if (plainFromNormalized (id, value, plain))
+		storePlainValue (id, plain);
+}
+
+bool Processor::plainFromNormalized (ParamID id, double value, double& plain)
+{
+	if (id == kParamFactoryPreset || id >= static_cast<ParamID> (kNumParams))
+		return false;
 	const ParamDef& d = ParamDefTable[id];
 	if (d.notAvailable)
 		value = (d.defaultValue - d.minValue) * d.invRange;
-	double plain;
 	switch (d.kind)
 	{
-		case Range: plain = std::fma (value, d.range, d.minValue); break;
-		case List: plain = listItemFromNormalized (value, d.stepCount); break;
-		case Toggle: plain = value > 0.5 ? 1.0 : 0.0; break;
-		default: return;
+		case Range: plain = std::fma (value, d.range, d.minValue); return true;
+		case List: plain = listItemFromNormalized (value, d.stepCount); return true;
+		case Toggle: plain = value > 0.5 ? 1.0 : 0.0; return true;
+		default: return false;
 	}
-	storePlainValue (id, plain);
 }
 
 //------------------------------------------------------------------------------------------------
@@ -710,6 +717,10 @@ tresult PLUGIN_API Processor::getState (IBStream* state)
 	const int32 previousStage = claimPendingWork ();
 	for (ParamID id = 0; id < static_cast<ParamID> (kNumParams); ++id)
 		values[id] = pending.hasValue[id] ? pending.values[id] : plainValue (id);
+	// A setting chosen after the last state was handed over is newer than that state.
+	for (int32 i = 0; i < kNumGuiSettings; ++i)
+		if (pending.hasSetting[i])
+			values[kNumPluginParams + i] = pending.settings[i];
 	pending.stage.store (previousStage, std::memory_order_release);
 	bool ok = PluginState::writeReserved (state);
 	for (ParamID id = PluginState::kFirstId; ok && id <= PluginState::kLastId; ++id)
@@ -778,6 +789,24 @@ tresult PLUGIN_API Processor::notify (IMessage* message)
 			postPendingWork (nullptr, nullptr, true);
 		return kResultOk;
 	}
+	if (id && std::strcmp (id, "Setting") == 0)
+	{
+		// A menu setting chosen in the editor. Hosts that list only automatable parameters drop
+		// the edit the editor reports, so the controller tells the processor itself.
+		int64 setting = 0;
+		double value = 0;
+		IAttributeList* attributes = message->getAttributes ();
+		if (!attributes || attributes->getInt ("Id", setting) != kResultOk ||
+		    attributes->getFloat ("Value", value) != kResultOk)
+			return kResultFalse;
+		if (setting < kParamLanguage || setting > kParamCyclicClearCaches || std::isnan (value))
+			return kInvalidArgument;
+		double plain = 0;
+		if (!plainFromNormalized (static_cast<ParamID> (setting), std::clamp (value, 0.0, 1.0), plain))
+			return kInvalidArgument;
+		postSetting (static_cast<ParamID> (setting), plain);
+		return kResultOk;
+	}
 	return AudioEffect::notify (message);
 }
 
@@ -811,8 +840,26 @@ void Processor::postPendingWork (const double* values, const bool* hasValue, boo
 			{
 				pending.values[id] = values[id];
 				pending.hasValue[id] = true;
+				// The state replaces a setting chosen before it.
+				if (id >= static_cast<ParamID> (kNumPluginParams))
+					pending.hasSetting[id - kNumPluginParams] = false;
 			}
 	pending.clear = pending.clear || clear;
+	pending.stage.store (PendingWork::kReady, std::memory_order_release);
+}
+
+void Processor::postSetting (ParamID id, double plain)
+{
+	if (!processing.load (std::memory_order_acquire))
+	{
+		storePlainValue (id, plain);
+		// "Latency Notification" changes at once what the host must compensate.
+		reportLatencyIfChanged (false);
+		return;
+	}
+	claimPendingWork ();
+	pending.settings[id - kNumPluginParams] = plain;
+	pending.hasSetting[id - kNumPluginParams] = true;
 	pending.stage.store (PendingWork::kReady, std::memory_order_release);
 }
 
@@ -843,6 +890,12 @@ void Processor::takePendingWork ()
 		{
 			applyStateValue (id, pending.values[id]);
 			pending.hasValue[id] = false;
+		}
+	for (int32 i = 0; i < kNumGuiSettings; ++i)
+		if (pending.hasSetting[i])
+		{
+			storePlainValue (static_cast<ParamID> (kNumPluginParams + i), pending.settings[i]);
+			pending.hasSetting[i] = false;
 		}
 	const bool clear = pending.clear;
 	pending.clear = false;

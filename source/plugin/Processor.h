@@ -56,6 +56,9 @@ public:
 
 	/** Applies a host's normalized value of id (last point of its queue). Audio thread. */
 	void applyParameterChange (ParamID id, double value);
+	/** The plain value a normalized value of id 1..49 stands for (the table's conversion by kind;
+	    a not-available id reads as its default); false for any other id. */
+	static bool plainFromNormalized (ParamID id, double value, double& plain);
 
 	/** Applies the pending settings, resets the active DSP host and reports a latency change. */
 	void clearCaches ();
@@ -87,14 +90,18 @@ public:
 	Tamso::CDSP<float> dspFloat;
 	Tamso::CDSP<double> dspDouble;
 
-	/** Values of a state or a "Clear" handed to the audio thread while processing runs, so that
-	    nothing reconfigures the chain under a running process call. */
+	/** Values of a state, menu settings the controller sent and a "Clear", handed to the audio
+	    thread while processing runs, so that nothing reconfigures the chain under a running
+	    process call. A state's values are applied as they come; a setting only when it differs
+	    from the value in use (a host that also delivers the edit changes nothing twice). */
 	struct PendingWork
 	{
 		enum : int32 { kIdle = 0, kWriting = 1, kReady = 2, kReading = 3 };
 		std::atomic<int32> stage {kIdle};
 		double values[kNumParams] = {};
 		bool hasValue[kNumParams] = {};
+		double settings[kNumGuiSettings] = {};
+		bool hasSetting[kNumGuiSettings] = {};
 		bool clear = false;
 	};
 
@@ -104,6 +111,8 @@ public:
 protected:
 	Controller* linkedController () const;
 	void postPendingWork (const double* values, const bool* hasValue, bool clear);
+	/** A menu setting (id 43..49, plain value) chosen in the editor, from the "Setting" message. */
+	void postSetting (ParamID id, double plain);
 	/** Takes the hand-over area for the main thread; returns the stage it had (idle or ready). */
 	int32 claimPendingWork ();
 	/** Applies pending state values and reset at the start of a block (audio thread). */

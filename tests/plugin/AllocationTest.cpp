@@ -6,9 +6,11 @@
 #include "plugin/ParamIds.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
+#include "pluginterfaces/vst/ivstmessage.h"
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace Steinberg;
@@ -171,6 +173,50 @@ TEST_F (AllocationCounting, ProcessModeChangesDoNotAllocateInProcess)
 		count.stop ();
 		EXPECT_EQ (count.allocations (), 0u) << "first allocation: " << AllocationCounter::firstSize () << " bytes";
 	}
+}
+
+// Menu settings the controller sends while audio runs ("Setting") are taken at the start of the
+// next block, on the audio thread: latency notification and the resampling filters' phase (a
+// reconfiguration at the silent point of the fade, at 96 kHz where the stages run).
+TEST_F (AllocationCounting, SettingsFromTheControllerDoNotAllocateInProcess)
+{
+	SKIP_WITHOUT_ALLOCATION_COUNTER ();
+	auto plugin = startedInstance (processingSetup (96000, kSample32, 2, 256));
+	ASSERT_TRUE (plugin);
+	ProcessBlock block (blockLayout (kSample32, 2, 256));
+	block.generateInputs (256, [] (int32, int32 i) { return 0.3 * std::sin (0.05 * i); });
+	for (int b = 0; b < 8; ++b)
+		block.process (*plugin->processor (), 256);
+
+	auto setting = [&plugin] (ParamID id, double value) {
+		void* obj = nullptr;
+		alignas (8) TUID iid;
+		std::memcpy (iid, IMessage::iid, sizeof (TUID));
+		if (plugin->host ().createInstance (iid, iid, &obj) != kResultTrue || !obj)
+			return IPtr<IMessage> ();
+		IPtr<IMessage> m = owned (static_cast<IMessage*> (obj));
+		m->setMessageID ("Setting");
+		m->getAttributes ()->setInt ("Id", id);
+		m->getAttributes ()->setFloat ("Value", value);
+		return m;
+	};
+	size_t allocations = 0;
+	for (int b = 0; b < 120; ++b)
+	{
+		if (b % 10 == 0)
+		{
+			IPtr<IMessage> m = (b / 10) % 2 ? setting (kParamSrcPhase, (b / 20) % 2) : setting (kParamLatencyNotification, (b / 20) % 2);
+			ASSERT_TRUE (m);
+			ASSERT_EQ (plugin->componentConnection ()->notify (m), kResultOk);
+		}
+		ScopedAllocationCount count;
+		EXPECT_EQ (block.process (*plugin->processor (), 256), kResultOk);
+		count.stop ();
+		allocations += count.allocations ();
+	}
+	EXPECT_EQ (allocations, 0u);
+	EXPECT_EQ (processorValues (*plugin)[kParamSrcPhase], 1.0);
+	EXPECT_EQ (processorValues (*plugin)[kParamLatencyNotification], 1.0);
 }
 
 } // namespace

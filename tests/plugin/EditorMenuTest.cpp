@@ -10,6 +10,8 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstunits.h"
 
+#include <algorithm>
+#include <cmath>
 #include <set>
 
 using namespace Steinberg;
@@ -259,7 +261,7 @@ const SettingChoice kSettingChoices[] = {
 	{"cyclic clearing on", kCyclicMenu, 1, kParamCyclicClearCaches, 1.0},
 };
 
-TEST_F (SettingsMenu, SettingChoicesReachTheHostAsOneEditOfTheirId)
+TEST_F (SettingsMenu, SettingChoicesReachTheHostAsOneGestureOfTheirId)
 {
 	for (const SettingChoice& c : kSettingChoices)
 	{
@@ -271,10 +273,9 @@ TEST_F (SettingsMenu, SettingChoicesReachTheHostAsOneEditOfTheirId)
 		handler ().clear ();
 		choose (c.entry, c.item);
 		const auto calls = editCalls (handler ());
-		ASSERT_EQ (calls.size (), 1u) << "one performEdit, no gesture around it: " << describe (calls);
-		EXPECT_EQ (calls[0].kind, HandlerCall::PerformEdit);
-		EXPECT_EQ (calls[0].id, c.id);
-		EXPECT_EQ (calls[0].value, c.value);
+		ASSERT_EQ (calls.size (), 3u) << "beginEdit, one performEdit, endEdit: " << describe (calls);
+		EXPECT_TRUE (isGesture (calls, c.id));
+		EXPECT_EQ (calls[1].value, c.value);
 		EXPECT_EQ (controller->getParamNormalized (c.id), c.value);
 		// The submenu marks the new item.
 		EXPECT_EQ (submenu (c.entry).checked, c.item);
@@ -500,8 +501,9 @@ TEST_F (SettingsMenu, KnobModeChoiceLeavesTheKnobsAlone)
 		EXPECT_NE (c.kind, HandlerCall::PerformEdit) << "a press set the knob as in circular mode";
 }
 
-// Latency notification and SRC phase, chosen in the menu, reach the processor through the host
-// (the performEdit value goes into a block), and the host hears that the latency changed.
+// Latency notification and SRC phase, chosen in the menu, in a host that passes the edits it
+// hears on to the processor (the performEdit value goes into a block): the processor plays the
+// new setting, and the host hears that the latency changed.
 TEST_F (SettingsMenu, LatencySettingsReachTheProcessorAndTheHostHearsOfTheNewLatency)
 {
 	plugin = startedInstance (processingSetup (96000, kSample32, 2, 256));
@@ -516,9 +518,9 @@ TEST_F (SettingsMenu, LatencySettingsReachTheProcessorAndTheHostHearsOfTheNewLat
 	// The host delivers what it heard and plays on.
 	auto deliver = [&] (ParamID id) {
 		const auto calls = editCalls (handler ());
-		ASSERT_EQ (calls.size (), 1u) << describe (calls);
-		ASSERT_EQ (calls[0].id, id);
-		block.inputChanges ().add (id, calls[0].value);
+		ASSERT_TRUE (isGesture (calls, id));
+		ASSERT_EQ (calls.size (), 3u) << describe (calls);
+		block.inputChanges ().add (id, calls[1].value);
 		for (int b = 0; b < 60; ++b)
 			ASSERT_EQ (block.process (processor, 256), kResultOk);
 	};
@@ -828,6 +830,264 @@ TEST_F (SettingsMenu, ClosingTheEditorWithTheMenuOpenOrTheAboutShownSendsNothing
 		editor->key (0, kKeyEscape);
 		editor.reset ();
 	}
+}
+
+//------------------------------------------------------------------------------------------------
+// Hosts that drop the editor's edits of the settings (Ardour lists, saves and passes on only the
+// parameters it can automate) and hosts that pass every edit on
+
+/** The host's control list, Ardour's way: the automatable (and read-only) parameters. */
+void forwardLikeArdour (Host::PluginInstance& plugin)
+{
+	plugin.handler ().forwardEdits (Host::automatableOrReadOnlyIds (*plugin.controller ()));
+}
+
+/** Blocks of a tone, with the edits the host forwards going into the first block. */
+void play (Host::PluginInstance& plugin, ProcessBlock& block, int blocks)
+{
+	for (int b = 0; b < blocks; ++b)
+	{
+		plugin.handler ().deliverEdits (block.inputChanges ());
+		block.generateInputs (256, [b] (int32, int32 i) { return 0.3 * std::sin (0.05 * (256 * b + i)); });
+		ASSERT_EQ (block.process (*plugin.processor (), 256), kResultOk);
+	}
+}
+
+// Every setting chosen in the menu is what the processor plays and saves, though the host hears
+// the edit and drops it, even when the host saves before any block ran; a new instance loaded
+// from that state (the component state only, as Ardour loads it) opens its editor with it.
+TEST_F (SettingsMenu, EveryChoiceReachesTheProcessorAndItsStateInAHostThatDropsTheEdit)
+{
+	// Processor and controller start from one state: the table's defaults (tooltips on), English.
+	std::vector<double> start = defaultValues ();
+	start[kParamLanguage] = 0.0;
+	const std::vector<char> startState = makeState (start);
+	const SettingChoice choices[] = {
+		{"Japanese", kLanguageMenu, 1, kParamLanguage, 1.0},
+		{"tooltips off", kTooltipsMenu, 0, kParamShowsTooltips, 0.0},
+		{"zoom 125 %", kZoomMenu, 1, kParamZoom, 0.25},
+		{"zoom 200 %", kZoomMenu, 4, kParamZoom, 1.0},
+		{"circular knob mode", kKnobModeMenu, 1, kParamKnobMode, 1.0},
+		{"linear SRC phase", kSrcPhaseMenu, 1, kParamSrcPhase, 1.0},
+		{"latency notification on", kLatencyMenu, 1, kParamLatencyNotification, 1.0},
+		{"cyclic clearing on", kCyclicMenu, 1, kParamCyclicClearCaches, 1.0},
+	};
+	for (bool started : {true, false})
+		for (const SettingChoice& c : choices)
+		{
+			SCOPED_TRACE (std::string (c.name) + (started ? ", processing" : ", not processing"));
+			plugin = newInstance ();
+			ASSERT_TRUE (plugin);
+			if (started)
+				ASSERT_EQ (plugin->start (processingSetup (96000, kSample32, 2, 256)), kResultOk);
+			else
+				plugin->setupProcessing (96000, kSample32, 256);
+			ASSERT_EQ (plugin->setState (startState), kResultOk);
+			ASSERT_EQ (plugin->setComponentState (startState), kResultOk);
+			controller = plugin->controller ();
+			forwardLikeArdour (*plugin);
+			ASSERT_TRUE (open ());
+			handler ().clear ();
+			choose (c.entry, c.item);
+			EXPECT_TRUE (isGesture (editCalls (handler ()), c.id));
+			EXPECT_EQ (handler ().pendingEdits (), 0u) << "the host dropped the edit";
+
+			// Saved before a block ran, and after blocks.
+			const double chosen = c.item;
+			EXPECT_EQ (processorValues (*plugin)[c.id], chosen);
+			if (started)
+			{
+				ProcessBlock block (blockLayout (kSample32, 2, 256));
+				play (*plugin, block, 4);
+				EXPECT_EQ (processorValues (*plugin)[c.id], chosen);
+			}
+			std::vector<char> saved;
+			ASSERT_EQ (plugin->getState (saved), kResultOk);
+			editor.reset ();
+			plugin.reset ();
+
+			// Loaded into a new instance: the processor's state and the controller's values from
+			// it, the editor at the setting.
+			plugin = newInstance ();
+			ASSERT_TRUE (plugin);
+			controller = plugin->controller ();
+			ASSERT_EQ (plugin->setState (saved), kResultOk);
+			ASSERT_EQ (plugin->setComponentState (saved), kResultOk);
+			EXPECT_EQ (processorValues (*plugin)[c.id], chosen);
+			EXPECT_EQ (controller->getParamNormalized (c.id), c.value);
+			ASSERT_TRUE (open ());
+			EXPECT_EQ (submenu (c.entry).checked, c.item);
+			editor->key (0, kKeyEscape);
+			if (c.id == kParamZoom)
+			{
+				EXPECT_EQ (editor->zoom (), 1.0 + c.value);
+				ViewRect r;
+				ASSERT_EQ (editor->view ()->getSize (&r), kResultOk);
+				EXPECT_EQ (r.getWidth (), static_cast<int32> ((1.0 + c.value) * 520));
+			}
+			if (c.id == kParamLanguage)
+			{
+				const auto levels = openMenu ();
+				ASSERT_EQ (levels.size (), 1u);
+				EXPECT_EQ (titlesOf (levels[0]), kJapaneseTitles);
+				editor->key (0, kKeyEscape);
+			}
+			if (c.id == kParamShowsTooltips)
+			{
+				EXPECT_FALSE (editor->frameState ().tooltipsEnabled);
+			}
+			editor.reset ();
+		}
+}
+
+// "Latency Notification" and "SRC Phase" chosen in the menu change the latency the processor
+// reports though the host drops their edits, and the host hears kLatencyChanged each time, also
+// when it does not process at the moment.
+TEST_F (SettingsMenu, LatencySettingsChangeTheReportedLatencyInAHostThatDropsTheEdit)
+{
+	plugin = startedInstance (processingSetup (96000, kSample32, 2, 256));
+	ASSERT_TRUE (plugin);
+	controller = plugin->controller ();
+	forwardLikeArdour (*plugin);
+	ASSERT_TRUE (open ());
+	ProcessBlock block (blockLayout (kSample32, 2, 256));
+	IAudioProcessor& processor = *plugin->processor ();
+	play (*plugin, block, 4);
+	EXPECT_EQ (processor.getLatencySamples (), 0u) << "notification is off";
+
+	handler ().clear ();
+	choose (kLatencyMenu, 1);
+	play (*plugin, block, 60);
+	const uint32 minimumPhase = processor.getLatencySamples ();
+	EXPECT_GT (minimumPhase, 0u);
+	EXPECT_EQ (handler ().count (HandlerCall::RestartComponent), 1u);
+	EXPECT_TRUE (handler ().restartFlags () & kLatencyChanged);
+
+	handler ().clear ();
+	choose (kSrcPhaseMenu, 1);
+	play (*plugin, block, 60);
+	EXPECT_EQ (processor.getLatencySamples (), minimumPhase + 62 - 8) << "the 96 kHz stages with linear phase";
+	EXPECT_TRUE (handler ().restartFlags () & kLatencyChanged);
+
+	handler ().clear ();
+	choose (kLatencyMenu, 0);
+	play (*plugin, block, 4);
+	EXPECT_EQ (processor.getLatencySamples (), 0u);
+	EXPECT_TRUE (handler ().restartFlags () & kLatencyChanged);
+
+	// Processing stopped: the host hears of the change at once.
+	plugin->stop ();
+	handler ().clear ();
+	choose (kLatencyMenu, 1);
+	EXPECT_TRUE (handler ().restartFlags () & kLatencyChanged);
+	EXPECT_EQ (processor.getLatencySamples (), minimumPhase + 62 - 8);
+}
+
+// "Reset" and the factory presets reach the processor in such a host too: the reset clears the
+// chain (a tone's tail is gone in the next block), and a preset's values, each in the host's
+// control list, are played as the processor would load the preset itself.
+TEST_F (SettingsMenu, ResetAndPresetsReachTheProcessorInAHostThatDropsUnlistedEdits)
+{
+	const auto tailAfterTone = [this] (bool reset) {
+		plugin = startedInstance (processingSetup (48000, kSample32, 2, 256));
+		if (!plugin)
+			return -1.0;
+		controller = plugin->controller ();
+		forwardLikeArdour (*plugin);
+		if (!open ())
+			return -1.0;
+		ProcessBlock block (blockLayout (kSample32, 2, 256));
+		play (*plugin, block, 40);
+		if (reset)
+		{
+			handler ().clear ();
+			chooseMain (kReset);
+			EXPECT_EQ (handler ().pendingEdits (), 0u) << "the host knows no reset parameter";
+		}
+		block.fillInputs (0.0);
+		EXPECT_EQ (block.process (*plugin->processor (), 256), kResultOk);
+		double peak = 0;
+		for (int32 c = 0; c < 2; ++c)
+			for (int32 i = 0; i < 256; ++i)
+				peak = std::max (peak, std::abs (block.outputSample (c, i)));
+		editor.reset ();
+		return peak;
+	};
+	EXPECT_GT (tailAfterTone (false), 1e-3) << "without a reset the tone's tail sounds";
+	EXPECT_EQ (tailAfterTone (true), 0.0) << "the reset cleared the chain";
+
+	for (int k : {1, 4, 6})
+	{
+		SCOPED_TRACE ("preset " + std::to_string (k + 1));
+		plugin = startedInstance (processingSetup (48000, kSample32, 2, 256));
+		auto reference = startedInstance (processingSetup (48000, kSample32, 2, 256));
+		ASSERT_TRUE (plugin && reference);
+		controller = plugin->controller ();
+		forwardLikeArdour (*plugin);
+		ASSERT_TRUE (open ());
+		handler ().clear ();
+		choose (kPresets, k);
+		EXPECT_EQ (handler ().pendingEdits (), handler ().count (HandlerCall::PerformEdit)) << "every value is listed";
+		ProcessBlock block (blockLayout (kSample32, 2, 256));
+		play (*plugin, block, 2);
+		ProcessBlock direct (blockLayout (kSample32, 2, 256));
+		direct.inputChanges ().add (kPresetParamID, (k + 1) / 23.0);
+		ASSERT_EQ (direct.process (*reference->processor (), 256), kResultOk);
+		const auto played = processorValues (*plugin), loaded = processorValues (*reference);
+		ASSERT_FALSE (played.empty () || loaded.empty ());
+		for (ParamID id = kParamBypass; id <= kParamCustom7th; ++id)
+			EXPECT_EQ (played[id], loaded[id]) << "id " << id;
+		editor.reset ();
+	}
+}
+
+// A host that passes every edit on gets each choice applied once: the processor hears it from
+// the controller and again from the host, and plays and reports it once. The processor's own
+// state and the host's changes of the controller's values are never sent back.
+TEST_F (SettingsMenu, AHostThatForwardsTheEditsGetsEachChoiceAppliedOnce)
+{
+	plugin = startedInstance (processingSetup (96000, kSample32, 2, 256));
+	ASSERT_TRUE (plugin);
+	controller = plugin->controller ();
+	handler ().forwardAllEdits ();
+	ASSERT_TRUE (open ());
+	ProcessBlock block (blockLayout (kSample32, 2, 256));
+	IAudioProcessor& processor = *plugin->processor ();
+	play (*plugin, block, 4);
+	const size_t settingMessages = plugin->toProcessor ()->count ("Setting");
+
+	const struct
+	{
+		int entry, item;
+		ParamID id;
+	} steps[] = {{kLatencyMenu, 1, kParamLatencyNotification}, {kSrcPhaseMenu, 1, kParamSrcPhase},
+	             {kSrcPhaseMenu, 0, kParamSrcPhase},           {kLatencyMenu, 0, kParamLatencyNotification}};
+	uint32 latencies[4] = {};
+	for (size_t i = 0; i < 4; ++i)
+	{
+		SCOPED_TRACE (i);
+		handler ().clear ();
+		choose (steps[i].entry, steps[i].item);
+		EXPECT_EQ (handler ().pendingEdits (), 1u);
+		EXPECT_EQ (plugin->toProcessor ()->count ("Setting"), settingMessages + i + 1);
+		play (*plugin, block, 60);
+		EXPECT_EQ (handler ().count (HandlerCall::RestartComponent), 1u) << "one report of one change";
+		EXPECT_EQ (processorValues (*plugin)[steps[i].id], static_cast<double> (steps[i].item));
+		latencies[i] = processor.getLatencySamples ();
+	}
+	EXPECT_GT (latencies[0], 0u);
+	EXPECT_EQ (latencies[1], latencies[0] + 62 - 8);
+	EXPECT_EQ (latencies[2], latencies[0]);
+	EXPECT_EQ (latencies[3], 0u);
+
+	// No way back: loading the processor's state into the controller and the host's own changes
+	// of the settings send the processor nothing.
+	plugin->toProcessor ()->clear ();
+	EXPECT_EQ (plugin->transferState (), kResultOk);
+	for (ParamID id = kParamLanguage; id <= static_cast<ParamID> (kParamCyclicClearCaches); ++id)
+		EXPECT_EQ (controller->setParamNormalized (id, 1.0), kResultOk);
+	EXPECT_EQ (plugin->toProcessor ()->count ("Setting"), 0u);
+	EXPECT_TRUE (plugin->toController ()->messageIds ().empty ());
 }
 
 } // namespace

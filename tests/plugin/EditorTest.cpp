@@ -8,8 +8,10 @@
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <algorithm>
 #include <clocale>
 #include <functional>
+#include <limits>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
@@ -357,6 +359,43 @@ TEST_F (Editor, EveryKindOfControlEditsItsParameterInOneGesture)
 }
 
 // Ctrl-click returns a knob or the slider to the parameter's own default, not to the middle.
+// A factory preset the host loads while the user drags a knob (the host's program change, or
+// its automation of it) reports the knob's parameter inside the drag's gesture: no gesture of an
+// id begins while one of that id is open, and the drag's gesture ends only with the drag.
+TEST_F (Editor, APresetLoadedDuringADragReportsThatParameterInsideTheDrag)
+{
+	hostSets (kParamMix, 0.5);
+	ASSERT_TRUE (open ());
+	handler ().clear ();
+	editor->mouseDown (kMixKnob.centreX (), kMixKnob.centreY (), kLeft);
+	editor->mouseMove (kMixKnob.centreX (), kMixKnob.centreY () - 10, kLeft);
+	controller->setParamNormalized (kPresetParamID, 3.0 / 23.0);
+	controller->setParamNormalized (kPresetParamID, 5.0 / 23.0);
+	editor->mouseMove (kMixKnob.centreX (), kMixKnob.centreY () - 20, kLeft);
+	editor->mouseUp (kMixKnob.centreX (), kMixKnob.centreY () - 20);
+	const auto calls = editCalls (handler ());
+	std::map<ParamID, int> open;
+	for (const HandlerCall& c : calls)
+	{
+		if (c.kind == HandlerCall::BeginEdit)
+			EXPECT_EQ (open[c.id]++, 0) << "nested gesture of id " << c.id << ": " << describe (calls);
+		else if (c.kind == HandlerCall::EndEdit)
+			EXPECT_EQ (--open[c.id], 0) << describe (calls);
+		else
+			EXPECT_EQ (open[c.id], 1) << "an edit outside a gesture: " << describe (calls);
+	}
+	ASSERT_FALSE (calls.empty ());
+	EXPECT_EQ (calls.front ().kind, HandlerCall::BeginEdit);
+	EXPECT_EQ (calls.front ().id, kParamMix);
+	EXPECT_EQ (calls.back ().kind, HandlerCall::EndEdit);
+	EXPECT_EQ (calls.back ().id, kParamMix) << "the drag's gesture ends last";
+	EXPECT_EQ (std::count_if (calls.begin (), calls.end (), [] (const HandlerCall& c) {
+		           return c.kind == HandlerCall::BeginEdit && c.id == kParamMix;
+	           }),
+	           1);
+	EXPECT_EQ (lastPerformed (calls), controller->getParamNormalized (kParamMix));
+}
+
 TEST_F (Editor, ResetGestureGoesToTheParametersDefault)
 {
 	ASSERT_TRUE (open ());
@@ -449,8 +488,9 @@ struct TypingCase
 TEST_F (Editor, TypingIntoTheMixFieldSetsMixAndMovesTheKnob)
 {
 	const TypingCase cases[] = {
-		{"150", 1.0, "100.00"}, {"50", 0.5, "50.00"},   {"-3", 0.0, "0.00"},     {"abc", 0.0, "0.00"},
-		{"0.5", 0.005, "0.50"}, {"12.5 %", 0.125, "12.50"}, {"99.99", 0.9999, "99.99"},
+		{"150", 1.0, "100.00"}, {"50", 0.5, "50.00"},       {"-3", 0.0, "0.00"},     {"0.5", 0.005, "0.50"},
+		{"99.99", 0.9999, "99.99"}, {" 25 ", 0.25, "25.00"}, {"+75", 0.75, "75.00"}, {".5", 0.005, "0.50"},
+		{"1e1", 0.1, "10.00"},  {"1e99", 1.0, "100.00"},    {"-1e99", 0.0, "0.00"},  {"1e-50", 0.0, "0.00"},
 	};
 	ASSERT_TRUE (open ());
 	for (const TypingCase& c : cases)
@@ -477,6 +517,37 @@ TEST_F (Editor, TypingIntoTheMixFieldSetsMixAndMovesTheKnob)
 		EXPECT_FALSE (f.flags & ProbeView::kEditing);
 		EXPECT_STREQ (f.text, c.shown) << "the field shows the controller's text for the new value";
 	}
+}
+
+// A text that is not a number as a whole (spaces around it aside) is a slip of the keys, not a
+// value: the field keeps the value it had, shows its text again and sends the host nothing,
+// whether Return or a click elsewhere ends the edit.
+TEST_F (Editor, TypedTextThatIsNoNumberKeepsTheValue)
+{
+	const char* const texts[] = {"abc", "5O",  "--50", "+-5", "12.5 %", "50,5", "5 0",  "1e",
+	                             "0x10", "inf", "nan",  ".",   "-",      "",     "   ", "７５"};
+	ASSERT_TRUE (open ());
+	for (bool byReturn : {true, false})
+		for (const char* typed : texts)
+		{
+			SCOPED_TRACE (std::string ("\"") + typed + "\"" + (byReturn ? " + Return" : " + click elsewhere"));
+			hostSets (kParamMix, 0.75);
+			handler ().clear ();
+			editor->click (kMixField.centreX (), kMixField.centreY ());
+			editor->key (0, 1 /* backspace: the selected text goes, "" stays empty */);
+			editor->type (typed);
+			EXPECT_STREQ (field (kParamMix).text, typed);
+			if (byReturn)
+				editor->key (0, kKeyReturn);
+			else
+				editor->click (kBareX, kBareY);
+			EXPECT_TRUE (editCalls (handler ()).empty ()) << describe (editCalls (handler ()));
+			EXPECT_EQ (controller->getParamNormalized (kParamMix), 0.75);
+			EXPECT_NEAR (control (kParamMix).value, 0.75, 1e-7) << "the knob stays";
+			const ProbeView f = field (kParamMix);
+			EXPECT_FALSE (f.flags & ProbeView::kEditing);
+			EXPECT_STREQ (f.text, "75.00") << "the field shows the kept value";
+		}
 }
 
 TEST_F (Editor, EscapeRevertsWithoutAnEditAndAClickElsewhereCommits)
@@ -1196,6 +1267,78 @@ TEST_F (Editor, SizesAtEveryZoomAndClicksHitTheRightControl)
 
 //------------------------------------------------------------------------------------------------
 // Opening and closing
+
+// The editor has one size at each zoom (canResize and checkSizeConstraint say no to any other):
+// a host's onSize with another rectangle, however absurd, is refused and changes nothing; its own
+// size is confirmed wherever the host places it.
+TEST_F (Editor, OnSizeTakesOnlyTheEditorsOwnSize)
+{
+	constexpr int32 lo = std::numeric_limits<int32>::min (), hi = std::numeric_limits<int32>::max ();
+	for (const ParamValue zoom : {0.0, 0.5})
+	{
+		const int32 w = zoom == 0.0 ? 520 : 780, h = zoom == 0.0 ? 310 : 465;
+		SCOPED_TRACE (std::to_string (w) + " x " + std::to_string (h));
+		auto p = preparedInstance ();
+		ASSERT_TRUE (p);
+		p->controller ()->setParamNormalized (kParamZoom, zoom);
+		auto isOwn = [&] (const ViewRect& r, int32 extraRow) -> ::testing::AssertionResult {
+			if (r.left == 0 && r.top == 0 && r.right == w && r.bottom == h + extraRow)
+				return ::testing::AssertionSuccess ();
+			return ::testing::AssertionFailure () << "size (" << r.left << ", " << r.top << ", " << r.right << ", "
+			                                      << r.bottom << ")";
+		};
+		const ViewRect refused[] = {
+			{0, 0, 10000, 10000}, {lo, lo, hi, hi},     {hi, hi, lo, lo},         {0, 0, 0, 0},
+			{0, 0, -w, -h},       {w, h, 0, 0},         {0, 0, w - 1, h},         {0, 0, w, h + 1},
+			{0, 0, 2 * w, 2 * h}, {0, 0, 520 + 780 - w, 310 + 465 - h}, {lo, 0, lo + w, h - 1},
+		};
+		{
+			// Before the host attaches the view its size has one row more: that size only.
+			IPtr<IPlugView> view = owned (p->controller ()->createView (ViewType::kEditor));
+			ASSERT_TRUE (view);
+			for (ViewRect r : refused)
+			{
+				if (r.left == 0 && r.top == 0 && r.right == w && r.bottom == h + 1)
+					continue;
+				EXPECT_EQ (view->onSize (&r), kResultFalse) << r.left << " " << r.top << " " << r.right << " " << r.bottom;
+			}
+			ViewRect r {0, 0, w, h + 1};
+			EXPECT_EQ (view->onSize (&r), kResultTrue);
+			ASSERT_EQ (view->getSize (&r), kResultOk);
+			EXPECT_TRUE (isOwn (r, 1));
+		}
+		auto e = openEditor (*p);
+		ASSERT_TRUE (e);
+		IPlugView& view = *e->view ();
+		EXPECT_EQ (view.canResize (), kResultFalse);
+		for (ViewRect r : refused)
+		{
+			SCOPED_TRACE (std::to_string (r.left) + ", " + std::to_string (r.top) + ", " + std::to_string (r.right) +
+			              ", " + std::to_string (r.bottom));
+			ViewRect asked = r;
+			EXPECT_EQ (view.checkSizeConstraint (&asked), kResultFalse);
+			asked = r;
+			EXPECT_EQ (view.onSize (&asked), kResultFalse);
+			ViewRect size;
+			ASSERT_EQ (view.getSize (&size), kResultOk);
+			EXPECT_TRUE (isOwn (size, 0));
+			const ProbeFrame f = e->frameState ();
+			EXPECT_EQ (f.width, w);
+			EXPECT_EQ (f.height, h);
+		}
+		EXPECT_EQ (e->frameState ().zoom, 1.0 + zoom);
+		for (ViewRect r : {ViewRect {0, 0, w, h}, ViewRect {100, 50, 100 + w, 50 + h}})
+		{
+			EXPECT_EQ (view.onSize (&r), kResultTrue);
+			ViewRect size;
+			ASSERT_EQ (view.getSize (&size), kResultOk);
+			EXPECT_TRUE (isOwn (size, 0));
+		}
+		e->advance (100);
+		EXPECT_NE (e->pixel (w - 1, h - 1), 0u) << "the panel is drawn at its size";
+		EXPECT_TRUE (e->plugFrame ().resizes.size () == 1u) << "the editor asked for nothing new";
+	}
+}
 
 TEST_F (Editor, ReopeningBuildsAFreshFrameAtTheControllersValues)
 {

@@ -203,6 +203,125 @@ TEST_F (Link, AddressOfAnotherInstancesControllerStaysWithIt)
 }
 
 //------------------------------------------------------------------------------------------------
+// "Setting": a menu setting the user chose in the editor, sent by the controller so that hosts
+// which drop the edit do not lose it. It names one of the seven settings and its normalized
+// value; anything else is refused and changes nothing.
+
+/** A "Setting" message for id with value (attributes left out where asked). */
+IPtr<IMessage> settingMessage (Host::PluginInstance& plugin, const char* messageId, int64 id, double value,
+                               bool withId = true, bool withValue = true)
+{
+	void* obj = nullptr;
+	alignas (8) TUID cid;
+	std::memcpy (cid, IMessage::iid, sizeof (TUID));
+	if (plugin.host ().createInstance (cid, cid, &obj) != kResultTrue || !obj)
+		return nullptr;
+	IPtr<IMessage> m = owned (static_cast<IMessage*> (obj));
+	m->setMessageID (messageId);
+	if (withId)
+		m->getAttributes ()->setInt ("Id", id);
+	if (withValue)
+		m->getAttributes ()->setFloat ("Value", value);
+	return m;
+}
+
+TEST_F (Link, SettingMessagesNameOnlyTheMenuSettings)
+{
+	auto plugin = newInstance ();
+	ASSERT_TRUE (plugin);
+	const std::vector<double> before = processorValues (*plugin);
+	ASSERT_FALSE (before.empty ());
+	const double nan = std::nan ("");
+	const struct
+	{
+		const char* name;
+		const char* messageId;
+		int64 id;
+		double value;
+		bool withId, withValue;
+	} refused[] = {
+		{"an effect parameter", "Setting", kParamMix, 1.0, true, true},
+		{"Bypass", "Setting", kParamBypass, 1.0, true, true},
+		{"below the settings", "Setting", kParamLanguage - 1, 1.0, true, true},
+		{"above the settings", "Setting", kParamCyclicClearCaches + 1, 1.0, true, true},
+		{"the preset", "Setting", kPresetParamID, 1.0, true, true},
+		{"the reset", "Setting", kResetParamID, 1.0, true, true},
+		{"a negative id", "Setting", -1, 1.0, true, true},
+		{"a huge id", "Setting", int64 (1) << 40 | kParamZoom, 1.0, true, true},
+		{"not a number", "Setting", kParamZoom, nan, true, true},
+		{"no id", "Setting", kParamZoom, 1.0, false, true},
+		{"no value", "Setting", kParamZoom, 1.0, true, false},
+		{"a longer message id", "Settings", kParamZoom, 1.0, true, true},
+	};
+	for (const auto& c : refused)
+	{
+		SCOPED_TRACE (c.name);
+		IPtr<IMessage> m = settingMessage (*plugin, c.messageId, c.id, c.value, c.withId, c.withValue);
+		ASSERT_TRUE (m);
+		EXPECT_NE (plugin->componentConnection ()->notify (m), kResultOk);
+		EXPECT_EQ (processorValues (*plugin), before);
+	}
+
+	// Values outside 0..1 are taken as the nearest end, as a host's are.
+	const struct
+	{
+		ParamID id;
+		double value, plain;
+	} accepted[] = {{kParamZoom, 0.5, 2.0},  {kParamZoom, 7.0, 4.0},         {kParamZoom, -1.0, 0.0},
+	                {kParamLanguage, 1e300, 1.0}, {kParamShowsTooltips, -0.5, 0.0}, {kParamLatencyNotification, 0.6, 1.0}};
+	for (const auto& c : accepted)
+	{
+		SCOPED_TRACE (std::to_string (c.id) + " = " + std::to_string (c.value));
+		IPtr<IMessage> m = settingMessage (*plugin, "Setting", c.id, c.value);
+		ASSERT_TRUE (m);
+		EXPECT_EQ (plugin->componentConnection ()->notify (m), kResultOk);
+		EXPECT_EQ (processorValues (*plugin)[c.id], c.plain);
+	}
+	exercise (*plugin);
+}
+
+// While audio runs, a setting and a state are taken at the next block, in the order they came:
+// what the host saves in between is the newer of the two.
+TEST_F (Link, SettingAndStateWhileProcessingApplyInTheirOrder)
+{
+	auto plugin = startedInstance (processingSetup (48000, kSample32, 2, 256));
+	ASSERT_TRUE (plugin);
+	ProcessBlock block (blockLayout (kSample32, 2, 256));
+	block.fillInputs (0.1);
+	ASSERT_EQ (block.process (*plugin->processor (), 256), kResultOk);
+	std::vector<double> values = processorValues (*plugin);
+	ASSERT_FALSE (values.empty ());
+	values[kParamZoom] = 3.0;
+	values[kParamSrcPhase] = 1.0;
+	const std::vector<char> state = makeState (values);
+	auto send = [&] (ParamID id, double normalized) {
+		IPtr<IMessage> m = settingMessage (*plugin, "Setting", id, normalized);
+		ASSERT_TRUE (m);
+		ASSERT_EQ (plugin->componentConnection ()->notify (m), kResultOk);
+	};
+
+	// Setting, then state: the state wins.
+	send (kParamZoom, 0.25);
+	EXPECT_EQ (processorValues (*plugin)[kParamZoom], 1.0) << "saved before the block";
+	ASSERT_EQ (plugin->setState (state), kResultOk);
+	EXPECT_EQ (processorValues (*plugin)[kParamZoom], 3.0);
+	ASSERT_EQ (block.process (*plugin->processor (), 256), kResultOk);
+	EXPECT_EQ (processorValues (*plugin)[kParamZoom], 3.0);
+	EXPECT_EQ (processorValues (*plugin)[kParamSrcPhase], 1.0);
+
+	// State, then setting: the setting wins.
+	values[kParamZoom] = 2.0;
+	ASSERT_EQ (plugin->setState (makeState (values)), kResultOk);
+	send (kParamZoom, 1.0);
+	send (kParamSrcPhase, 0.0);
+	EXPECT_EQ (processorValues (*plugin)[kParamZoom], 4.0);
+	EXPECT_EQ (processorValues (*plugin)[kParamSrcPhase], 0.0);
+	ASSERT_EQ (block.process (*plugin->processor (), 256), kResultOk);
+	EXPECT_EQ (processorValues (*plugin)[kParamZoom], 4.0);
+	EXPECT_EQ (processorValues (*plugin)[kParamSrcPhase], 0.0);
+}
+
+//------------------------------------------------------------------------------------------------
 // Latency: whenever the value a host reads changes, the host has been told by
 // restartComponent(kLatencyChanged) since it last read it.
 TEST_F (Link, EveryLatencyChangeIsReported)

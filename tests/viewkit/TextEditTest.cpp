@@ -8,6 +8,8 @@
 #include "viewkit/lib/controls/cknob.h"
 #include "viewkit/lib/controls/ctextedit.h"
 
+#include <limits>
+
 namespace vktest {
 namespace {
 
@@ -140,6 +142,62 @@ TEST_F (TextEditTest, AClickElsewhereCommitsBeforeThatClickActs)
 	screen ().type ("20");
 	click (10, 300);
 	EXPECT_EQ (log, (EventLog {"begin 14", "changed 14 0.2", "end 14"}));
+}
+
+// A text the string-to-value function refuses is no commit: no gesture and no change, and the
+// field shows its text from before, whether Return or a click elsewhere ends the edit.
+TEST_F (TextEditTest, ARefusedTextChangesNothing)
+{
+	field->setStringToValueFunction ([] (UTF8StringPtr, float& result, CTextEdit*) {
+		result = 0.99f; // a refusing function must not change the value by writing into it
+		return false;
+	});
+	for (bool byReturn : {true, false})
+	{
+		SCOPED_TRACE (byReturn ? "Return" : "click elsewhere");
+		focusField ();
+		screen ().type ("77");
+		if (byReturn)
+			key (VKEY_RETURN);
+		else
+			click (10, 300);
+		EXPECT_FALSE (field->isEditingText ());
+		EXPECT_EQ (frame->getFocusView (), nullptr);
+		EXPECT_EQ (field->getText (), "42.00");
+		EXPECT_FLOAT_EQ (field->getValue (), 0.42f);
+		EXPECT_EQ (log, EventLog {});
+		EXPECT_EQ (listener.changes, 0);
+	}
+}
+
+// The whole-text number of the value fields, against the leading number.
+TEST (TextEditNumbers, WholeTextNumbers)
+{
+	const float inf = std::numeric_limits<float>::infinity ();
+	const struct
+	{
+		const char* text;
+		bool whole;
+		float value;
+	} cases[] = {
+		{"50", true, 50.f},      {" 50\t", true, 50.f}, {"+50", true, 50.f},   {"-3", true, -3.f},
+		{".5", true, .5f},       {"5.", true, 5.f},     {"1e3", true, 1000.f}, {"-0", true, -0.f},
+		{"1e99", true, inf},     {"-1e99", true, -inf}, {"1e-50", true, 0.f},  {"1e-400", true, 0.f},
+		{"1e400", true, inf},    {"abc", false, 0},     {"5O", false, 0},      {"--50", false, 0},
+		{"+-5", false, 0},       {"12.5 %", false, 0},  {"50,5", false, 0},    {"5 0", false, 0},
+		{"1e", false, 0},        {"0x10", false, 0},    {"inf", false, 0},     {"nan", false, 0},
+		{"-nan", false, 0},      {".", false, 0},       {"-", false, 0},       {"", false, 0},
+		{"   ", false, 0},       {"\xef\xbc\x97\xef\xbc\x95", false, 0},
+	};
+	for (const auto& c : cases)
+	{
+		SCOPED_TRACE (std::string ("\"") + c.text + "\"");
+		float v = 123.f;
+		EXPECT_EQ (CTextEdit::parseNumber (c.text, v), c.whole);
+		EXPECT_EQ (v, c.whole ? c.value : 123.f) << "a refused text leaves the result alone";
+	}
+	float v = 0;
+	EXPECT_FALSE (CTextEdit::parseNumber (nullptr, v));
 }
 
 TEST_F (TextEditTest, AClickInsideTheFocusedFieldPlacesTheCaret)

@@ -5,19 +5,26 @@
 # Ardour's generic controls, hiding and showing the window, saving and quitting. Screenshots go to
 # the folder given (default ./ardour-editor-shots); what Ardour kept is read back from the saved
 # session at the end. Needs the Debian packages ardour, jackd2, xvfb, x11-apps, x11-utils and
-# xdotool, and the bundle in ~/.vst3 (scripts/build.sh puts it there). Ardour's settings for the
-# run live in a temporary folder, so the user's own are left alone.
+# xdotool, and the bundle in ~/.vst3 (scripts/build.sh puts it there) or the one TAMSO_BUNDLE
+# names. Ardour's settings for the run live in a temporary folder, so the user's own are left
+# alone; TAMSO_X_DISPLAY picks the virtual display's number (default 97).
 #
 # The clicks are at places in Ardour 7.3's mixer and in the editor; another Ardour version or
 # theme may put its strip elsewhere.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$(mkdir -p "${1:-ardour-editor-shots}" && cd "${1:-ardour-editor-shots}" && pwd)"
+bundle="$(cd "${TAMSO_BUNDLE:-$HOME/.vst3/Tamso.vst3}" && pwd)"
 work="$(mktemp -d)"
 display=":${TAMSO_X_DISPLAY:-97}"
 export DISPLAY="$display"
-export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+# Ardour runs with a home of its own in which ~/.vst3 holds only the bundle under test, and on a
+# JACK server of its own, so that another check running at the same time is left alone.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
+export JACK_DEFAULT_SERVER="tamso-editor-$$"
 export LD_LIBRARY_PATH=/usr/lib/ardour7
+mkdir -p "$HOME/.vst3"
+ln -s "$bundle" "$HOME/.vst3/Tamso.vst3"
 xvfb="" jack="" ardour=""
 cleanup ()
 {
@@ -67,6 +74,24 @@ window_box ()
 		/Width:/ {w = $NF} /Height:/ {h = $NF} END {print x, y, w, h}'
 }
 eclick () { click $((ex + $1)) $((ey + $2)) "${3:-1}"; } # a click in editor coordinates
+crop () # file x y width height: a part of the last dump
+{
+	python3 "$here/xwd2png.py" "$work/screen.xwd" "$1" "${@:2}"
+}
+# Ardour's latency button at the left of the plug-in window's tool bar, as a picture.
+latency_picture () { dump; read -r wx wy _ _ <<< "$(window_box "$plug")"; crop "$work/$1.png" "$wx" "$wy" 80 34; }
+# The settings menu, opened by a right click on a free spot and worked with the keys: entry
+# $1 of the main menu (0 "Factory Presets" .. 7 "Cyclic Clear Caches"), then $2 steps down (up
+# when negative) from the item its submenu marks, and Return.
+setting ()
+{
+	eclick 250 20 3
+	xdotool key --delay 150 $(printf 'Down %.0s' $(seq 0 "$1")) Right
+	[ "$2" -gt 0 ] && xdotool key --delay 150 $(printf 'Down %.0s' $(seq 1 "$2"))
+	[ "$2" -lt 0 ] && xdotool key --delay 150 $(printf 'Up %.0s' $(seq 1 $((-$2))))
+	xdotool key Return
+	sleep 1.5
+}
 
 # --- the host ------------------------------------------------------------------------------------
 Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
@@ -108,23 +133,44 @@ EOF
 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Tamso.vst3" > "$out/scan.log" 2>&1
 TAMSO_ARDOUR_SESSION="$work/session" timeout 120 ardour7-lua "$here/session.lua" 2>&1 | grep -E "^(ok|FAIL)"
 
-/usr/bin/ardour -n -a "$work/session/tamso.ardour" > "$out/ardour.log" 2>&1 &
-ardour=$!
-main="$(wait_window '^tamso - Ardour' 90)" || { shot 00-start; fail "Ardour's session window did not appear"; exit 1; }
-sleep 3
-xdotool windowmove "$main" 0 0 windowsize "$main" 1600 1000
-sleep 2
-click 1578 72 # "Mix": the mixer, the track's strip at the left
+start_ardour () # log name
+{
+	/usr/bin/ardour -n -a "$work/session/tamso.ardour" > "$out/$1.log" 2>&1 &
+	ardour=$!
+	main="$(wait_window '^tamso - Ardour' 90)" || { shot "00-$1"; fail "Ardour's session window did not appear"; exit 1; }
+	sleep 3
+	xdotool windowmove "$main" 0 0 windowsize "$main" 1600 1000
+	sleep 2
+	click 1578 72 # "Mix": the mixer, the track's strip at the left
+}
+strip_tamso=(368 274) # Tamso's entry in the strip's processor box
+strip_led=(339 273)   # its LED, green while the processor is active
+open_editor () # screenshot name [seconds to wait for a window Ardour opens by itself]
+{
+	if ! plug="$(wait_window '^Tamso: ' "${2:-0}")"; then
+		double_click "${strip_tamso[@]}"
+		plug="$(wait_window '^Tamso: ' 20)" || { shot "$1"; fail "the plug-in window did not open"; exit 1; }
+	fi
+	xdotool windowmove "$plug" 600 150
+	sleep 1.5
+	read -r ex ey size <<< "$(editor_geometry "$plug")"
+}
+quit_ardour () # screenshot name if it does not quit
+{
+	click 29 12; click 39 494 1 # Session > Quit
+	local rc=0
+	for _ in $(seq 60); do kill -0 "$ardour" 2>/dev/null || break; sleep 0.5; done
+	if kill -0 "$ardour" 2>/dev/null; then shot "$1"; fail "Ardour did not quit"; else wait "$ardour" || rc=$?; fi
+	ardour=""
+	note "Ardour exit status: $rc"
+	[ "$rc" = 0 ] || fail "Ardour ended with status $rc"
+}
+
+start_ardour ardour
 shot 01-mixer
 
 # --- the editor ----------------------------------------------------------------------------------
-strip_tamso=(368 274) # Tamso's entry in the strip's processor box
-strip_led=(339 273)   # its LED, green while the processor is active
-double_click "${strip_tamso[@]}"
-plug="$(wait_window '^Tamso: ' 20)" || { shot 02-editor; fail "the plug-in window did not open"; exit 1; }
-xdotool windowmove "$plug" 600 150
-sleep 1.5
-read -r ex ey size <<< "$(editor_geometry "$plug")"
+open_editor 02-editor
 note "editor open: ${size} at ${ex},${ey}"
 [ "$size" = 520x310 ] || fail "editor size ${size}, expected 520x310"
 shot 02-editor
@@ -145,16 +191,37 @@ xdotool mouseup 1
 sleep 1
 shot 04-knob-drag $(window_box "$plug")
 
-# The settings menu on a free spot, then Zoom > 150 %: Ardour resizes its window to fit.
+# The settings menu on a free spot.
 eclick 250 20 3
 shot 05-settings-menu $(window_box "$plug")
-xdotool mousemove $((ex + 285)) $((ey + 87)); sleep 0.5
-xdotool mousemove $((ex + 220)) $((ey + 87)); sleep 0.3
-eclick 210 122
+xdotool key Escape
+sleep 0.5
+
+# Latency Notification > On: Ardour's latency button shows the plug-in's latency instead of 0.
+latency_picture latency-off
+setting 6 1
+latency_picture latency-on
+shot 05-latency-on $(window_box "$plug")
+if cmp -s "$work/latency-off.png" "$work/latency-on.png"; then
+	fail "Ardour shows no latency after Latency Notification On"
+else
+	note "ok   Latency Notification On: Ardour shows the plug-in's latency"
+fi
+
+# Language > Japanese, then Zoom > 150 %: Ardour resizes its window to fit.
+setting 1 1
+setting 3 2
 read -r ex ey size <<< "$(editor_geometry "$plug")"
 note "editor at 150 %: ${size}"
 [ "$size" = 780x465 ] || fail "editor size at 150 % ${size}, expected 780x465"
 shot 06-zoom-150
+# The menu in Japanese, as a picture to compare with the reloaded session's.
+eclick 250 20 3
+dump
+crop "$work/menu-japanese.png" $((ex + 252)) $((ey + 22)) 350 276 # inside the menu
+shot 06-menu-japanese $(window_box "$plug")
+xdotool key Escape
+sleep 0.5
 
 # A value typed into Control's text field.
 eclick 216 232
@@ -196,15 +263,56 @@ shot 10-shown-again
 
 # Session > Save, then Session > Quit with the editor open.
 click 29 12; click 41 113 2
-click 29 12; click 39 494 1
-rc=0
-for _ in $(seq 60); do kill -0 "$ardour" 2>/dev/null || break; sleep 0.5; done
-if kill -0 "$ardour" 2>/dev/null; then shot 11-quit; fail "Ardour did not quit"; else wait "$ardour" || rc=$?; fi
-ardour=""
-note "Ardour exit status: $rc"
-[ "$rc" = 0 ] || fail "Ardour ended with status $rc"
+quit_ardour 11-quit
 if grep -E -i "segmentation|aborted|terminate called|sigsegv|crash" "$out/ardour.log"; then fail "Ardour's log shows a crash"; fi
 
-TAMSO_ARDOUR_SESSION="$work/session" timeout 120 ardour7-lua "$here/reload.lua" 2>&1 | grep -E "^(saved|FAIL)"
+# --- the saved session, loaded again --------------------------------------------------------------
+# What Ardour saved of the plug-in is the processor's state (Ardour keeps no controller state):
+# the menu's settings must be in it.
+saved="$(python3 "$here/savedstate.py" "$work/session/tamso.ardour")" || fail "no state of Tamso in the saved session"
+note "saved state: $saved"
+[ "$saved" = "Language 1, Zoom 2, Latency Notification 1" ] ||
+	fail "the saved state lost a setting (expected Language 1, Zoom 2, Latency Notification 1)"
+TAMSO_ARDOUR_SESSION="$work/session" timeout 120 ardour7-lua "$here/reload.lua" 2>&1 | grep -E "^(saved|FAIL)" |
+	tee "$work/reload.txt"
+grep -q "latency 0 samples" "$work/reload.txt" && fail "Ardour sees no latency of Tamso in the saved session"
+
+# Ardour's window on the saved session: the editor opens at 150 % with its menu in Japanese, and
+# Ardour shows the latency again.
+start_ardour ardour-reload
+shot 12-reloaded-mixer
+open_editor 13-reloaded-editor 10 # Ardour shows again what was open when the session was saved
+note "editor after the reload: ${size}"
+[ "$size" = 780x465 ] && note "ok   Zoom 150 % survived the reload" || fail "editor size after the reload ${size}, expected 780x465"
+shot 13-reloaded-editor
+latency_picture latency-reloaded
+if cmp -s "$work/latency-on.png" "$work/latency-reloaded.png"; then
+	note "ok   Latency Notification survived the reload: Ardour shows the same latency"
+else
+	fail "Ardour shows another latency after the reload"
+fi
+eclick 250 20 3
+dump
+crop "$work/menu-reloaded.png" $((ex + 252)) $((ey + 22)) 350 276
+shot 14-reloaded-menu $(window_box "$plug")
+xdotool key Escape
+if cmp -s "$work/menu-japanese.png" "$work/menu-reloaded.png"; then
+	note "ok   Language survived the reload: the settings menu is in Japanese"
+else
+	cp "$work/menu-japanese.png" "$work/menu-reloaded.png" "$out/"
+	fail "the settings menu after the reload differs from the Japanese one (both pictures in $out)"
+fi
+# Latency Notification > Off in the loaded session: Ardour shows no latency again.
+setting 6 -1
+latency_picture latency-off-again
+shot 15-latency-off $(window_box "$plug")
+if cmp -s "$work/latency-off.png" "$work/latency-off-again.png"; then
+	note "ok   Latency Notification Off after the reload: Ardour shows no latency"
+else
+	fail "Ardour still shows a latency after Latency Notification Off"
+fi
+quit_ardour 16-quit
+if grep -E -i "segmentation|aborted|terminate called|sigsegv|crash" "$out/ardour-reload.log"; then fail "Ardour's log shows a crash"; fi
+
 note "screenshots in $out"
 exit $failed

@@ -1,6 +1,6 @@
 -- Loads the session the editor check saved and prints what Ardour kept of Tamso: whether it is
--- enabled (Ardour follows the plug-in's Bypass) and the values of its Bypass and Control
--- parameters.
+-- enabled (Ardour follows the plug-in's Bypass), the values of its Bypass and Control parameters
+-- and the latency the plug-in reports to Ardour.
 AudioEngine:set_backend ("JACK", "", "")
 local dir = os.getenv ("TAMSO_ARDOUR_SESSION")
 if not load_session (dir, "tamso") then print ("FAIL: session did not load") os.exit (1) end
@@ -17,6 +17,8 @@ for r in Session:get_routes ():iter () do
 			end
 			print (string.format ("saved: Tamso %s, Bypass %.0f, Control %.2f",
 				proc:to_insert ():enabled () and "enabled" or "bypassed", values["Bypass"] or -1, values["Control"] or -1))
+			-- The latency Ardour compensates for the plug-in (its state has Latency Notification).
+			print (string.format ("saved: Tamso's latency %d samples", proc:signal_latency ()))
 		end
 	end
 end

@@ -71,7 +71,50 @@ tresult PLUGIN_API ComponentHandler::beginEdit (ParamID id)
 
 tresult PLUGIN_API ComponentHandler::performEdit (ParamID id, ParamValue valueNormalized)
 {
+	{
+		std::lock_guard<std::mutex> lock (mutex);
+		if (forwarding == Forwarding::All || (forwarding == Forwarding::Listed && forwardedIds.count (id)))
+			edits.push_back ({id, valueNormalized});
+	}
 	return record ({HandlerCall::PerformEdit, id, valueNormalized, 0});
+}
+
+void ComponentHandler::forwardAllEdits ()
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	forwarding = Forwarding::All;
+	forwardedIds.clear ();
+}
+
+void ComponentHandler::forwardEdits (const std::set<ParamID>& ids)
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	forwarding = Forwarding::Listed;
+	forwardedIds = ids;
+}
+
+void ComponentHandler::forwardNoEdits ()
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	forwarding = Forwarding::None;
+	forwardedIds.clear ();
+	edits.clear ();
+}
+
+size_t ComponentHandler::deliverEdits (ParameterChanges& changes)
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	size_t moved = 0;
+	while (moved < edits.size () && changes.add (edits[moved].id, edits[moved].value))
+		++moved;
+	edits.erase (edits.begin (), edits.begin () + static_cast<long> (moved));
+	return moved;
+}
+
+size_t ComponentHandler::pendingEdits () const
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	return edits.size ();
 }
 
 tresult PLUGIN_API ComponentHandler::endEdit (ParamID id)

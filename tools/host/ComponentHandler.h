@@ -3,6 +3,13 @@
 // which records every call in order. Plug-ins call restartComponent from their audio thread
 // too, so recording takes a lock and writes into storage reserved up front: a call made during
 // process never allocates in the host either (calls beyond the capacity are counted as dropped).
+//
+// Like a host it can pass the edits it hears on to the processor: every performEdit of a
+// forwarded id waits until the test delivers it as the next block's parameter changes. Hosts
+// differ in what they forward: some everything, some (Ardour) only the parameters in their own
+// control list, and this handler can play either (or forward nothing, the default).
+
+#include "ParameterChanges.h"
 
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstunits.h"
@@ -10,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <mutex>
+#include <set>
 #include <vector>
 
 namespace Tamso::Host {
@@ -57,6 +65,19 @@ public:
 	/** The result every IComponentHandler call returns (kResultOk by default). */
 	void setResult (Steinberg::tresult r) { result = r; }
 
+	/** Pass on every performEdit to the processor. */
+	void forwardAllEdits ();
+	/** Pass on performEdits of these ids only; the others are dropped (Ardour's behaviour with
+	    the ids of its control list). */
+	void forwardEdits (const std::set<Steinberg::Vst::ParamID>& ids);
+	/** Pass on nothing (the default). */
+	void forwardNoEdits ();
+	/** Moves the forwarded edits heard since the last delivery into changes, in order; returns
+	    how many were moved (edits that do not fit stay for the next delivery). */
+	size_t deliverEdits (ParameterChanges& changes);
+	/** Forwarded edits not yet delivered. */
+	size_t pendingEdits () const;
+
 	//--- IComponentHandler
 	Steinberg::tresult PLUGIN_API beginEdit (Steinberg::Vst::ParamID id) SMTG_OVERRIDE;
 	Steinberg::tresult PLUGIN_API performEdit (Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue valueNormalized) SMTG_OVERRIDE;
@@ -82,8 +103,23 @@ public:
 private:
 	Steinberg::tresult record (const HandlerCall& call);
 
+	struct Edit
+	{
+		Steinberg::Vst::ParamID id;
+		Steinberg::Vst::ParamValue value;
+	};
+	enum class Forwarding
+	{
+		None,
+		All,
+		Listed,
+	};
+
 	mutable std::mutex mutex;
 	std::vector<HandlerCall> storage; // reserved once; never grows past its capacity
+	Forwarding forwarding = Forwarding::None;
+	std::set<Steinberg::Vst::ParamID> forwardedIds;
+	std::vector<Edit> edits; // forwarded, not yet delivered
 	std::atomic<size_t> droppedCalls {0};
 	std::atomic<Steinberg::tresult> result {Steinberg::kResultOk};
 	std::atomic<Steinberg::uint32> refCount {1};

@@ -39,6 +39,15 @@ std::vector<ParameterEntry> listParameters (IEditController& controller)
 	return out;
 }
 
+std::set<ParamID> automatableOrReadOnlyIds (IEditController& controller)
+{
+	std::set<ParamID> ids;
+	for (const ParameterEntry& p : listParameters (controller))
+		if (p.info.flags & (ParameterInfo::kCanAutomate | ParameterInfo::kIsReadOnly))
+			ids.insert (p.info.id);
+	return ids;
+}
+
 std::optional<ParameterEntry> findParameter (IEditController& controller, const std::string& title)
 {
 	const std::vector<ParameterEntry> all = listParameters (controller);

@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct ParameterEntry
 
 /** Every parameter the controller lists, in its index order. */
 std::vector<ParameterEntry> listParameters (Steinberg::Vst::IEditController& controller);
+
+/** The ids of the parameters a host that shows only automatable and read-only parameters puts
+    in its control list (Ardour does so, and applies edits of these parameters only). */
+std::set<Steinberg::Vst::ParamID> automatableOrReadOnlyIds (Steinberg::Vst::IEditController& controller);
 
 /** The parameter with exactly this title (or, failing that, the only one whose title matches
     ignoring case), if any. */

@@ -4,6 +4,8 @@
 #include "viewkit/lib/utf8.h"
 
 
+#include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -76,6 +78,41 @@ bool CTextEdit::parseLeadingNumber (UTF8StringPtr text, float& result)
 	if (ec == std::errc::result_out_of_range)
 		v = HUGE_VALF; // beyond the float range: as large as it gets
 	result = negative ? -v : v;
+	return true;
+}
+
+bool CTextEdit::parseNumber (UTF8StringPtr text, float& result)
+{
+	if (!text)
+		return false;
+	auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+	const char* begin = text;
+	const char* end = text + std::strlen (text);
+	while (begin < end && isSpace (*begin))
+		++begin;
+	while (end > begin && isSpace (end[-1]))
+		--end;
+	bool negative = false;
+	if (begin < end && (*begin == '+' || *begin == '-'))
+	{
+		negative = (*begin == '-');
+		++begin;
+	}
+	// Digits or a point must follow: a second sign, "inf" and "nan" are no typed numbers.
+	if (begin == end || !((*begin >= '0' && *begin <= '9') || *begin == '.'))
+		return false;
+	double v = 0;
+	const auto [stop, ec] = std::from_chars (begin, end, v, std::chars_format::general);
+	if (stop != end || (ec != std::errc () && ec != std::errc::result_out_of_range))
+		return false;
+	if (ec == std::errc::result_out_of_range)
+	{
+		// Beyond double's range: an exponent with a minus sign is too small, any other too large.
+		const char* e = std::find_if (begin, end, [] (char c) { return c == 'e' || c == 'E'; });
+		v = (e != end && e + 1 < end && e[1] == '-') ? 0.0 : HUGE_VAL;
+	}
+	const float f = v > FLT_MAX ? HUGE_VALF : static_cast<float> (v);
+	result = negative ? -f : f;
 	return true;
 }
 
@@ -187,16 +224,17 @@ void CTextEdit::looseFocus ()
 void CTextEdit::commit ()
 {
 	CBaseObjectGuard guard (this);
+	float v = value;
+	const bool accepted = stringToValue ? stringToValue (buffer.c_str (), v, this) : parseLeadingNumber (buffer.c_str (), v);
+	if (!accepted)
+	{
+		// No value in the text: nothing changes, and the field shows its text from before.
+		invalid ();
+		return;
+	}
 	beginEdit ();
 	CTextLabel::setText (buffer.c_str ());
-	float v = 0;
-	if (stringToValue)
-	{
-		if (stringToValue (text.c_str (), v, this))
-			setValue (v);
-	}
-	else if (parseLeadingNumber (text.c_str (), v))
-		setValue (v);
+	setValue (v);
 	bounceValue ();
 	valueChanged ();
 	endEdit ();

@@ -3,7 +3,8 @@
 // text; typing replaces or inserts at the caret (UTF-8, by characters, at most kMaxLength
 // characters); Backspace, Delete, the arrows, Home and End edit and move; Return commits, Escape
 // reverts, and losing the focus commits. A commit is one gesture: beginEdit, the text turned
-// into the value by the string-to-value function, valueChanged, endEdit.
+// into the value by the string-to-value function, valueChanged, endEdit. A text that the
+// function refuses is no commit: the field keeps its text and value and sends nothing.
 
 #include "viewkit/lib/controls/ctextlabel.h"
 
@@ -37,6 +38,10 @@ public:
 	/** The leading decimal number of text ("12.5 %" gives 12.5), whatever the locale; false
 	    when there is none. */
 	static bool parseLeadingNumber (UTF8StringPtr text, float& result);
+	/** The decimal number that text is as a whole, apart from white space around it ("12.5",
+	    " -3 ", "1e3"), whatever the locale; false for anything else ("5O", "--50", "12.5 %",
+	    "inf", ""). A number beyond the float range gives an infinity of its sign. */
+	static bool parseNumber (UTF8StringPtr text, float& result);
 
 private:
 	void commit ();
