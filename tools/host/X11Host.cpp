@@ -194,15 +194,10 @@ void X11Host::drainEvents ()
 
 bool X11Host::xembedInfo (uint32_t id, uint32_t& version, uint32_t& flags)
 {
-	if (!connection)
-		return false;
-	static constexpr char name[] = "_XEMBED_INFO";
-	Reply<xcb_intern_atom_reply_t> atom (
-	    xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 1, sizeof (name) - 1, name), nullptr));
-	if (!atom || atom->atom == XCB_NONE)
+	if (!connection || xembedInfoAtom == XCB_NONE)
 		return false;
 	Reply<xcb_get_property_reply_t> info (xcb_get_property_reply (
-	    connection, xcb_get_property (connection, 0, id, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr));
+	    connection, xcb_get_property (connection, 0, id, xembedInfoAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr));
 	if (!info || info->format != 32 || xcb_get_property_value_length (info.p) < 8)
 		return false;
 	const auto* values = static_cast<const uint32_t*> (xcb_get_property_value (info.p));

@@ -152,8 +152,6 @@ public:
 	const std::string& embedError () const { return embedFailure; }
 	/** Sends an _XEMBED message to the embedded window; false when there is none. */
 	bool sendXEmbed (uint32_t message, uint32_t detail = 0, uint32_t data1 = 0, uint32_t data2 = 0);
-	/** The _XEMBED_INFO of a window: false when it has none (or not two 32-bit values). */
-	bool xembedInfo (uint32_t windowId, uint32_t& version, uint32_t& flags);
 
 	//--- input through XTest, positions relative to the host window (in pixels)
 	bool movePointer (int32_t x, int32_t y);
@@ -201,6 +199,8 @@ private:
 	void drainEvents ();
 	/** By XEmbed: a window was created in the host's. */
 	void embed (uint32_t child);
+	/** The _XEMBED_INFO of a window: false when it has none (or not two 32-bit values). */
+	bool xembedInfo (uint32_t windowId, uint32_t& version, uint32_t& flags);
 
 	PollRunLoop loop;
 	xcb_connection_t* connection {nullptr};
