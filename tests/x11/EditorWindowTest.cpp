@@ -1,35 +1,36 @@
 // Tamso's editor in a real X window, the way a Linux host shows it: the built bundle's view
 // opened by the windowed host under Xvfb, driven by XTest input through the host's run loop.
+// Every test runs with the editor's window embedded both ways: as a child window (Ardour) and by
+// XEmbed (the VST 3 SDK's editor host).
 
 #include "ComponentHandler.h"
 #include "Module.h"
 #include "PluginInstance.h"
 #include "X11Host.h"
+#include "X11TestSupport.h"
 #include "XvfbServer.h"
+#include "editor/EditorProbe.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
+#include <cstring>
 #include <memory>
 #include <string>
 
 using namespace Steinberg;
 using namespace Tamso::Host;
+using Tamso::Test::screenshotPath;
 
 namespace {
 
 constexpr Vst::ParamID kBypass = 1;
+constexpr Vst::ParamID kControl = 14;
+constexpr Vst::ParamID kHarmonyKey = 15;
 constexpr Vst::ParamID kMix = 19;
 constexpr Vst::ParamID kZoom = 45;
-
-std::string screenshotPath (const std::string& name)
-{
-	std::filesystem::create_directories (TAMSO_X11_SCREENSHOT_DIR);
-	return std::string (TAMSO_X11_SCREENSHOT_DIR) + "/" + name;
-}
 
 Module* bundle ()
 {
@@ -37,7 +38,7 @@ Module* bundle ()
 	return module.get ();
 }
 
-class EditorWindow : public ::testing::Test
+class EditorWindow : public ::testing::TestWithParam<X11Host::Embedding>
 {
 protected:
 	void SetUp () override
@@ -51,7 +52,7 @@ protected:
 		plugin = PluginInstance::create (*bundle ());
 		ASSERT_NE (plugin, nullptr);
 		ASSERT_EQ (plugin->start (ProcessingSetup {}), kResultOk);
-		host = std::make_unique<X11Host> (xvfb.display ());
+		host = std::make_unique<X11Host> (xvfb.display (), 400, 300, GetParam ());
 		ASSERT_TRUE (host->isOpen ()) << host->error ();
 	}
 
@@ -75,18 +76,44 @@ protected:
 		const tresult result = host->openView (view);
 		if (result != kResultOk)
 		{
-			ADD_FAILURE () << "attached gave " << resultName (result);
+			ADD_FAILURE () << "attached gave " << resultName (result) << " " << host->error ();
 			return false;
 		}
 		host->settle ();
 		return true;
 	}
 
+	bool waitFor (const std::function<bool ()>& done) { return Tamso::Test::waitFor (*host, done); }
+
+	/** The open editor's view of this class and tag, as the module's test interface shows it. */
+	Tamso::ProbeView probeView (const char* className, Vst::ParamID tag)
+	{
+		Tamso::ProbeView found {};
+		FUnknownPtr<Tamso::IEditorProbe> probe (host->openedView ());
+		Tamso::ProbeFrame frame {};
+		if (!probe || probe->getFrame (frame) != kResultOk)
+			return found;
+		for (int32 i = 0; i < frame.viewCount; ++i)
+		{
+			Tamso::ProbeView v {};
+			if (probe->getView (i, v) == kResultOk && v.tag == static_cast<int32> (tag) && std::strcmp (v.className, className) == 0)
+				return v;
+		}
+		return found;
+	}
+
+	int32 openPopupLevels ()
+	{
+		FUnknownPtr<Tamso::IEditorProbe> probe (host->openedView ());
+		Tamso::ProbeFrame frame {};
+		return probe && probe->getFrame (frame) == kResultOk ? frame.popupLevels : -1;
+	}
+
 	std::unique_ptr<PluginInstance> plugin;
 	std::unique_ptr<X11Host> host;
 };
 
-TEST_F (EditorWindow, OpensInTheHostWindowAndAClickThroughXEditsBypass)
+TEST_P (EditorWindow, OpensInTheHostWindowAndAClickThroughXEditsBypass)
 {
 	ASSERT_TRUE (openEditor ());
 	// The editor sits in one child window of the panel's size, and the host was asked for it.
@@ -95,6 +122,11 @@ TEST_F (EditorWindow, OpensInTheHostWindowAndAClickThroughXEditsBypass)
 	const auto geometry = host->geometry (children[0]);
 	EXPECT_EQ (geometry.width, 520);
 	EXPECT_EQ (geometry.height, 310);
+	EXPECT_TRUE (geometry.mapped);
+	if (GetParam () == X11Host::Embedding::XEmbed)
+	{
+		EXPECT_EQ (host->embeddedWindow (), children[0]);
+	}
 	EXPECT_GE (host->resizeRequests (), 1);
 	EXPECT_EQ (host->lastResizeRequest ().getWidth (), 520);
 	EXPECT_EQ (host->lastResizeRequest ().getHeight (), 310);
@@ -131,7 +163,7 @@ TEST_F (EditorWindow, OpensInTheHostWindowAndAClickThroughXEditsBypass)
 	EXPECT_EQ (host->runLoop ().timerCount (), 0u);
 }
 
-TEST_F (EditorWindow, TypedValueThroughXReachesTheHost)
+TEST_P (EditorWindow, TypedValueThroughXReachesTheHost)
 {
 	ASSERT_TRUE (openEditor ());
 	plugin->handler ().clear ();
@@ -147,7 +179,51 @@ TEST_F (EditorWindow, TypedValueThroughXReachesTheHost)
 	EXPECT_NEAR (plugin->controller ()->getParamNormalized (kMix), 0.25, 1e-6);
 }
 
-TEST_F (EditorWindow, OpensAtTwiceTheSizeAndTheRightClickMenuOpensUnderThePointer)
+// A value typed into Control's field is committed when the user clicks into the host's own window
+// (without a window manager nothing else tells the editor), and the keys go back to the host; the
+// Key menu, open when the host takes the focus, closes without a choice.
+TEST_P (EditorWindow, TheHostTakingTheKeysCommitsATypedValueAndClosesAMenu)
+{
+	ASSERT_TRUE (openEditor ());
+	// Room for the host's own controls at the right of the editor.
+	host->setWindowSize (600, 310);
+	host->setFocus ();
+	plugin->handler ().clear ();
+	host->click (119 + 25, 145 + 10);
+	ASSERT_TRUE (waitFor ([&] { return (probeView ("CTextEdit", kControl).flags & Tamso::ProbeView::kEditing) != 0; }));
+	host->typeText ("33");
+	ASSERT_TRUE (waitFor ([&] { return std::strcmp (probeView ("CTextEdit", kControl).text, "33") == 0; }));
+	EXPECT_TRUE (plugin->handler ().calls ().empty ());
+
+	host->click (560, 150);
+	ASSERT_TRUE (waitFor ([&] { return !plugin->handler ().calls (HandlerCall::EndEdit).empty (); }));
+	const auto edits = plugin->handler ().calls ();
+	ASSERT_EQ (edits.size (), 3u);
+	EXPECT_EQ (edits[0].kind, HandlerCall::BeginEdit);
+	EXPECT_EQ (edits[1].kind, HandlerCall::PerformEdit);
+	EXPECT_EQ (edits[1].id, kControl);
+	EXPECT_NEAR (edits[1].value, 0.33, 1e-6);
+	EXPECT_EQ (edits[2].kind, HandlerCall::EndEdit);
+	EXPECT_EQ (probeView ("CTextEdit", kControl).flags & Tamso::ProbeView::kEditing, 0);
+	EXPECT_TRUE (waitFor ([&] { return host->focusWindow () == host->windowId (); }));
+
+	plugin->handler ().clear ();
+	const Vst::ParamValue key = plugin->controller ()->getParamNormalized (kHarmonyKey);
+	host->click (199 + 55, 94 + 10);
+	ASSERT_TRUE (waitFor ([&] { return openPopupLevels () == 1; }));
+	// A window manager gives the focus to another window of the host; an XEmbed host says that
+	// its own controls took it.
+	if (GetParam () == X11Host::Embedding::XEmbed)
+		host->sendXEmbed (XEmbed::kFocusOut);
+	else
+		host->setFocus ();
+	ASSERT_TRUE (waitFor ([&] { return openPopupLevels () == 0; }));
+	EXPECT_TRUE (plugin->handler ().calls ().empty ());
+	EXPECT_EQ (plugin->controller ()->getParamNormalized (kHarmonyKey), key);
+	EXPECT_TRUE (waitFor ([&] { return host->focusWindow () == host->windowId (); }));
+}
+
+TEST_P (EditorWindow, OpensAtTwiceTheSizeAndTheRightClickMenuOpensUnderThePointer)
 {
 	plugin->controller ()->setParamNormalized (kZoom, 1.0);
 	ASSERT_TRUE (openEditor ());
@@ -172,7 +248,7 @@ TEST_F (EditorWindow, OpensAtTwiceTheSizeAndTheRightClickMenuOpensUnderThePointe
 // attached again. Each attachment shows a working editor (its window drawn at the panel's size,
 // its handlers and idle timer with the host's run loop, clicks that edit) and each removal gives
 // every window, handler and timer back.
-TEST_F (EditorWindow, TheSameViewOpensAgainAfterTheHostRemovedIt)
+TEST_P (EditorWindow, TheSameViewOpensAgainAfterTheHostRemovedIt)
 {
 	IPtr<IPlugView> view = owned (plugin->controller ()->createView ("editor"));
 	ASSERT_TRUE (view);
@@ -222,7 +298,7 @@ TEST_F (EditorWindow, TheSameViewOpensAgainAfterTheHostRemovedIt)
 	}
 }
 
-TEST_F (EditorWindow, ReleasedWithoutBeingRemovedItGivesEverythingBack)
+TEST_P (EditorWindow, ReleasedWithoutBeingRemovedItGivesEverythingBack)
 {
 	// A host that drops its last reference to a view still attached to its window.
 	IPtr<IPlugView> view = owned (plugin->controller ()->createView ("editor"));
@@ -241,7 +317,7 @@ TEST_F (EditorWindow, ReleasedWithoutBeingRemovedItGivesEverythingBack)
 	EXPECT_EQ (host->runLoop ().timerCount (), 0u);
 }
 
-TEST_F (EditorWindow, WithoutAnXServerTheViewFailsCleanly)
+TEST_P (EditorWindow, WithoutAnXServerTheViewFailsCleanly)
 {
 	// The host's window is on the real server; the plug-in finds none.
 	setenv ("DISPLAY", ":4095", 1);
@@ -252,5 +328,8 @@ TEST_F (EditorWindow, WithoutAnXServerTheViewFailsCleanly)
 	EXPECT_EQ (host->runLoop ().eventHandlerCount (), 0u);
 	EXPECT_EQ (host->runLoop ().timerCount (), 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P (Embeddings, EditorWindow, ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed),
+                          Tamso::Test::embeddingName);
 
 } // namespace

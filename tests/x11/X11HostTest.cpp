@@ -1,5 +1,6 @@
 // The windowed host with a plug-in view: the Linux host's calling sequence, the run loop found
-// through the IPlugFrame, resizeView, and a clean failure when the view cannot open.
+// through the IPlugFrame, resizeView, a clean failure when the view cannot open, and embedding by
+// XEmbed.
 
 #include "X11TestSupport.h"
 
@@ -7,6 +8,10 @@
 
 #include "public.sdk/source/common/pluginview.h"
 
+#include <xcb/xcb.h>
+
+#include <array>
+#include <cstdlib>
 #include <cstring>
 
 using namespace VSTGUI;
@@ -120,6 +125,86 @@ class X11HostView : public WindowedTest
 {
 };
 
+/** A view whose window is made with nothing but its own X connection: with or without
+    _XEMBED_INFO, and never mapped by the view itself. It reads back the client messages its
+    window got. */
+class RawWindowView : public CPluginView
+{
+public:
+	/** info: the property's two values, or none when null. */
+	explicit RawWindowView (const uint32_t* info) : info (info) { rect = ViewRect (0, 0, 120, 80); }
+	~RawWindowView () override { removed (); }
+
+	uint32_t window = 0;
+
+	tresult PLUGIN_API isPlatformTypeSupported (FIDString type) SMTG_OVERRIDE
+	{
+		return type && std::strcmp (type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+	}
+
+	tresult PLUGIN_API attached (void* parent, FIDString type) SMTG_OVERRIDE
+	{
+		connection = xcb_connect (nullptr, nullptr);
+		if (xcb_connection_has_error (connection))
+			return kResultFalse;
+		window = xcb_generate_id (connection);
+		const auto parentWindow = static_cast<xcb_window_t> (reinterpret_cast<uintptr_t> (parent));
+		xcb_grab_server (connection);
+		xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, parentWindow, 0, 0, 120, 80, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+		                   XCB_COPY_FROM_PARENT, 0, nullptr);
+		if (info)
+		{
+			const xcb_atom_t atom = intern ("_XEMBED_INFO");
+			xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, atom, atom, 32, 2, info);
+		}
+		xcb_ungrab_server (connection);
+		roundTrip ();
+		return CPluginView::attached (parent, type);
+	}
+
+	tresult PLUGIN_API removed () SMTG_OVERRIDE
+	{
+		if (connection)
+		{
+			xcb_disconnect (connection);
+			connection = nullptr;
+		}
+		return CPluginView::removed ();
+	}
+
+	/** The _XEMBED messages that reached the window so far: message, detail, data1, data2. */
+	std::vector<std::array<uint32_t, 4>> messages ()
+	{
+		std::vector<std::array<uint32_t, 4>> out;
+		if (!connection)
+			return out;
+		roundTrip ();
+		const xcb_atom_t xembed = intern ("_XEMBED");
+		while (xcb_generic_event_t* e = xcb_poll_for_event (connection))
+		{
+			const auto* m = reinterpret_cast<const xcb_client_message_event_t*> (e);
+			if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->type == xembed && m->format == 32)
+				out.push_back ({m->data.data32[1], m->data.data32[2], m->data.data32[3], m->data.data32[4]});
+			std::free (e);
+		}
+		return out;
+	}
+
+private:
+	xcb_atom_t intern (const char* name)
+	{
+		xcb_intern_atom_reply_t* reply =
+		    xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, static_cast<uint16_t> (std::strlen (name)), name), nullptr);
+		const xcb_atom_t atom = reply ? reply->atom : XCB_NONE;
+		std::free (reply);
+		return atom;
+	}
+	void roundTrip () { std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr)); }
+
+	const uint32_t* info;
+	xcb_connection_t* connection = nullptr;
+};
+
 } // namespace
 
 TEST_F (X11HostView, OpensAViewLikeALinuxHost)
@@ -214,5 +299,64 @@ TEST_F (X11HostView, AViewThatCannotOpenLeavesNothingBehind)
 		EXPECT_EQ (host->runLoop ().timerCount (), 0u);
 		host->settle ();
 		EXPECT_TRUE (host->children ().empty ());
+	}
+}
+
+// Like the VST 3 SDK's editor host, the XEmbed host embeds only a window whose _XEMBED_INFO it can
+// read and that leaves mapping to it; it maps that window itself and tells it that it is embedded,
+// active and focused. As a child window (Ardour) the host does none of this.
+TEST (X11HostXEmbed, EmbedsOnlyAWindowThatSpeaksXEmbedAndMapsIt)
+{
+	Host::XvfbServer& server = Host::XvfbServer::shared ();
+	if (!server.ok ())
+		GTEST_SKIP () << "no windowed tests: " << server.error ();
+	ScopedEnvironment display ("DISPLAY", server.display ().c_str ());
+	const uint32_t unmapped[] = {1, 0};
+	const uint32_t mapped[] = {1, 1};
+	struct Case
+	{
+		const char* name;
+		Host::X11Host::Embedding embedding;
+		const uint32_t* info;
+		bool opens;
+		bool hostMaps;
+	};
+	const Case cases[] = {
+	    {"XEmbed, no _XEMBED_INFO", Host::X11Host::Embedding::XEmbed, nullptr, false, false},
+	    {"XEmbed, _XEMBED_INFO asks to be mapped", Host::X11Host::Embedding::XEmbed, mapped, false, false},
+	    {"XEmbed, _XEMBED_INFO {1, 0}", Host::X11Host::Embedding::XEmbed, unmapped, true, true},
+	    {"child window, no _XEMBED_INFO", Host::X11Host::Embedding::Child, nullptr, true, false},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		Host::X11Host host (server.display (), 400, 300, c.embedding);
+		ASSERT_TRUE (host.isOpen ()) << host.error ();
+		auto view = Steinberg::owned (new RawWindowView (c.info));
+		EXPECT_EQ (host.openView (view), c.opens ? kResultOk : kResultFalse);
+		if (!c.opens)
+		{
+			EXPECT_NE (host.error ().find ("_XEMBED_INFO"), std::string::npos) << host.error ();
+			EXPECT_EQ (host.openedView (), nullptr);
+			EXPECT_EQ (view->getRefCount (), 1u);
+			continue;
+		}
+		host.sync ();
+		EXPECT_EQ (host.geometry (view->window).mapped, c.hostMaps);
+		const auto messages = view->messages ();
+		if (c.hostMaps)
+		{
+			EXPECT_EQ (host.embeddedWindow (), view->window);
+			ASSERT_EQ (messages.size (), 3u);
+			EXPECT_EQ (messages[0], (std::array<uint32_t, 4> {Host::XEmbed::kEmbeddedNotify, 0, host.windowId (), 1}));
+			EXPECT_EQ (messages[1][0], Host::XEmbed::kWindowActivate);
+			EXPECT_EQ (messages[2][0], Host::XEmbed::kFocusIn);
+		}
+		else
+		{
+			EXPECT_EQ (host.embeddedWindow (), 0u);
+			EXPECT_TRUE (messages.empty ());
+		}
+		host.closeView ();
 	}
 }

@@ -1,6 +1,7 @@
 #include "X11TestSupport.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 
@@ -259,13 +260,30 @@ std::string screenshotPath (const std::string& name)
 	return (dir / name).string ();
 }
 
+std::string embeddingName (const ::testing::TestParamInfo<Host::X11Host::Embedding>& info)
+{
+	return info.param == Host::X11Host::Embedding::XEmbed ? "XEmbed" : "Child";
+}
+
+bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t timeoutMs)
+{
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
+	while (!done ())
+	{
+		if (std::chrono::steady_clock::now () > end)
+			return false;
+		host.runLoop ().runUntil (done, 5);
+	}
+	return true;
+}
+
 void WindowedTest::SetUp ()
 {
 	Host::XvfbServer& server = Host::XvfbServer::shared ();
 	if (!server.ok ())
 		GTEST_SKIP () << "no windowed tests: " << server.error ();
 	display.emplace ("DISPLAY", server.display ().c_str ());
-	host = std::make_unique<Host::X11Host> (server.display ());
+	host = std::make_unique<Host::X11Host> (server.display (), 400, 300, embedding ());
 	ASSERT_TRUE (host->isOpen ()) << host->error ();
 	bridge = std::make_unique<RunLoopBridge> (&host->runLoop ());
 	config.runLoop = bridge.get ();

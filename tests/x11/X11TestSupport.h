@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -164,6 +165,13 @@ constexpr uint32_t rgb (const VSTGUI::CColor& c)
 /** Where screenshots go (made on first use). */
 std::string screenshotPath (const std::string& name);
 
+/** "Child" or "XEmbed", for the names of tests run with either way of embedding. */
+std::string embeddingName (const ::testing::TestParamInfo<Host::X11Host::Embedding>& info);
+
+/** Runs the host's run loop until done() holds, looking every few milliseconds. The limit only
+    stops a test that would otherwise hang: every wait ends as soon as its event has happened. */
+bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t timeoutMs = 10000);
+
 /** A private Xvfb with DISPLAY pointing at it, and a windowed host on it. Tests skip (with the
     reason) only when Xvfb cannot start. */
 class WindowedTest : public ::testing::Test
@@ -171,6 +179,8 @@ class WindowedTest : public ::testing::Test
 protected:
 	void SetUp () override;
 	void TearDown () override;
+	/** How the host embeds the frame's window. */
+	virtual Host::X11Host::Embedding embedding () const { return Host::X11Host::Embedding::Child; }
 
 	/** A frame of size (units) at zoom, opened in the host's window; null when it did not open. */
 	TestFrame* openFrame (const VSTGUI::CRect& size, double zoom = 1.0);

@@ -2,7 +2,8 @@
 # A check of Tamso's editor in a real host (not part of CI): Ardour 7's window on a virtual X
 # display opens the editor of Tamso on a track, and the editor is worked with the mouse and the
 # keyboard the way a person would: Bypass, a knob drag, the settings menu's Zoom, a typed value,
-# Ardour's generic controls, hiding and showing the window, saving and quitting. Screenshots go to
+# a typed value and the Key menu left by a click into Ardour's mixer, Ardour's generic controls,
+# hiding and showing the window, saving and quitting. Screenshots go to
 # the folder given (default ./ardour-editor-shots); what Ardour kept is read back from the saved
 # session at the end. Needs the Debian packages ardour, jackd2, xvfb, x11-apps, x11-utils and
 # xdotool, and the bundle in ~/.vst3 (scripts/build.sh puts it there) or the one TAMSO_BUNDLE
@@ -233,12 +234,51 @@ shot 07-typed-42 $(window_box "$plug")
 # With the edit over, keys go to Ardour again, even with the pointer over the editor: space
 # starts and stops the transport (its clock moves).
 clock () { dump; python3 "$here/xwd2png.py" "$work/screen.xwd" "$work/clock-$1.png" 660 30 160 30; }
-xdotool mousemove $((ex + 100)) $((ey + 300))
-clock before; xdotool key space; sleep 2; clock after; xdotool key space; sleep 1
-if cmp -s "$work/clock-before.png" "$work/clock-after.png"; then
-	fail "space over the editor after the edit did not reach Ardour"
+space_rolls () # what for
+{
+	xdotool mousemove $((ex + 100)) $((ey + 300))
+	clock before; xdotool key space; sleep 2; clock after; xdotool key space; sleep 1
+	if cmp -s "$work/clock-before.png" "$work/clock-after.png"; then
+		fail "space over the editor after $1 did not reach Ardour"
+	else
+		note "ok   space over the editor after $1: Ardour's transport rolled"
+	fi
+}
+space_rolls "the edit"
+
+# A value typed into Control's field and left without Return by a click into Ardour's mixer
+# (an empty spot of its side pane): the click commits it and gives the keys back to Ardour.
+eclick 216 232
+xdotool type --delay 100 "37"
+sleep 0.5
+click 140 250
+shot 07b-typed-37-then-mixer $(window_box "$plug")
+space_rolls "a click into the mixer"
+
+# The Key menu, open when the user clicks into the mixer, closes without a choice: where it was,
+# the editor looks as before (up to the rounding of a partial redraw).
+menu_points=(330 200 420 300 360 420) # editor pixels the menu covers at 150 %
+sample () { dump; local i; for ((i = 0; i < ${#menu_points[@]}; i += 2)); do pixel $((ex + menu_points[i])) $((ey + menu_points[i + 1])); done | tr '\n' ' '; }
+near () # sample sample: every value within 8
+{
+	local -a a=($1) b=($2)
+	local i d
+	for ((i = 0; i < ${#a[@]}; ++i)); do d=$((a[i] - b[i])); [ ${d#-} -le 8 ] || return 1; done
+}
+xdotool mousemove 1000 900; sleep 1.5
+before="$(sample)"
+eclick 381 156
+open="$(sample)"
+shot 07c-key-menu $(window_box "$plug")
+click 140 250
+after="$(sample)"
+if near "$before" "$open"; then
+	fail "the Key menu did not open"
+elif near "$before" "$after"; then
+	note "ok   the Key menu closed without a choice after a click into the mixer"
 else
-	note "ok   space over the editor after the edit: Ardour's transport rolled"
+	shot 07d-key-menu-after $(window_box "$plug")
+	fail "the Key menu is still shown after a click into the mixer"
 fi
 
 # Ardour's generic controls (the editor view is removed), then the editor again (a new view).
@@ -276,6 +316,8 @@ note "saved state: $saved"
 TAMSO_ARDOUR_SESSION="$work/session" timeout 120 ardour7-lua "$here/reload.lua" 2>&1 | grep -E "^(saved|FAIL)" |
 	tee "$work/reload.txt"
 grep -q "latency 0 samples" "$work/reload.txt" && fail "Ardour sees no latency of Tamso in the saved session"
+# The value typed before the click into the mixer is the one saved.
+grep -q "Control 37.00" "$work/reload.txt" || fail "the saved session does not have Control at 37"
 
 # Ardour's window on the saved session: the editor opens at 150 % with its menu in Japanese, and
 # Ardour shows the latency again.

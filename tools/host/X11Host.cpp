@@ -17,6 +17,8 @@ namespace {
 
 constexpr int32_t kMaxWindowSize = 16384;
 constexpr uint32_t kBackground = 0x203040; // the host window's own colour, so that gaps show
+constexpr uint32_t kXEmbedVersion = 1;
+constexpr uint32_t kXEmbedMapped = 1; // _XEMBED_INFO's flag: the client wants to be mapped
 
 template <class T>
 struct Reply
@@ -85,7 +87,8 @@ bool Screenshot::writePNG (const std::string& path) const
 	return ok;
 }
 
-X11Host::X11Host (const std::string& display, int32_t width, int32_t height)
+X11Host::X11Host (const std::string& display, int32_t width, int32_t height, Embedding embedding)
+: embeddingMode (embedding)
 {
 	int screenNumber = 0;
 	connection = xcb_connect (display.empty () ? nullptr : display.c_str (), &screenNumber);
@@ -103,10 +106,24 @@ X11Host::X11Host (const std::string& display, int32_t width, int32_t height)
 	root = screen->root;
 	keySymbols = xcb_key_symbols_alloc (connection);
 
+	if (embeddingMode == Embedding::XEmbed)
+	{
+		const auto intern = [this] (const char* name) {
+			Reply<xcb_intern_atom_reply_t> atom (xcb_intern_atom_reply (
+			    connection, xcb_intern_atom (connection, 0, static_cast<uint16_t> (std::strlen (name)), name), nullptr));
+			return atom ? atom->atom : XCB_NONE;
+		};
+		xembedInfoAtom = intern ("_XEMBED_INFO");
+		xembedAtom = intern ("_XEMBED");
+	}
+
 	window = xcb_generate_id (connection);
-	// Key presses too, as the toolkits of real hosts ask for them: one that reaches the window
-	// (a view's window let it through) is counted.
-	const uint32_t values[] = {kBackground, XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS};
+	// Key and button presses too, as the toolkits of real hosts ask for them (no other client
+	// can then ask for presses on this window): one that reaches the window is counted. By
+	// XEmbed the host hears of windows made in its own.
+	const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
+	                        (embeddingMode == Embedding::XEmbed ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
+	const uint32_t values[] = {kBackground, events};
 	xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, static_cast<uint16_t> (width),
 	                   static_cast<uint16_t> (height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
 	                   XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
@@ -147,16 +164,88 @@ void X11Host::roundTrip ()
 
 void X11Host::drainEvents ()
 {
-	// The host's own connection has nothing to act on: its events are read and dropped so that
-	// nothing piles up.
+	// Apart from embedding, the host's own connection has nothing to act on: its events are read
+	// and dropped so that nothing piles up.
 	while (xcb_generic_event_t* e = xcb_poll_for_event (connection))
 	{
-		if ((e->response_type & 0x7f) == XCB_MAPPING_NOTIFY)
-			xcb_refresh_keyboard_mapping (keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*> (e));
-		else if ((e->response_type & 0x7f) == XCB_KEY_PRESS)
-			++keyPressCount;
+		switch (e->response_type & 0x7f)
+		{
+			case XCB_MAPPING_NOTIFY:
+				xcb_refresh_keyboard_mapping (keySymbols, reinterpret_cast<xcb_mapping_notify_event_t*> (e));
+				break;
+			case XCB_KEY_PRESS: ++keyPressCount; break;
+			case XCB_BUTTON_PRESS: ++buttonPressCount; break;
+			case XCB_CREATE_NOTIFY:
+			{
+				const auto* created = reinterpret_cast<const xcb_create_notify_event_t*> (e);
+				if (embeddingMode == Embedding::XEmbed && created->parent == window)
+					embed (created->window);
+				break;
+			}
+			case XCB_DESTROY_NOTIFY:
+				if (reinterpret_cast<const xcb_destroy_notify_event_t*> (e)->window == client)
+					client = 0;
+				break;
+			default: break;
+		}
 		std::free (e);
 	}
+}
+
+bool X11Host::xembedInfo (uint32_t id, uint32_t& version, uint32_t& flags)
+{
+	if (!connection || xembedInfoAtom == XCB_NONE)
+		return false;
+	Reply<xcb_get_property_reply_t> info (xcb_get_property_reply (
+	    connection, xcb_get_property (connection, 0, id, xembedInfoAtom, XCB_GET_PROPERTY_TYPE_ANY, 0, 2), nullptr));
+	if (!info || info->format != 32 || xcb_get_property_value_length (info.p) < 8)
+		return false;
+	const auto* values = static_cast<const uint32_t*> (xcb_get_property_value (info.p));
+	version = values[0];
+	flags = values[1];
+	return true;
+}
+
+void X11Host::embed (uint32_t child)
+{
+	// The VST 3 SDK's editor host gives up on a window without the property (its words), and on
+	// one that asks to be mapped: mapping is the embedder's.
+	uint32_t version = 0, flags = 0;
+	if (!xembedInfo (child, version, flags))
+	{
+		embedFailure = "XGetWindowProperty for _XEMBED_INFO failed";
+		return;
+	}
+	if (flags & kXEmbedMapped)
+	{
+		embedFailure = "_XEMBED_INFO asks for the window to be mapped";
+		return;
+	}
+	embedFailure.clear ();
+	client = child;
+	xcb_map_window (connection, client);
+	sendXEmbed (XEmbed::kEmbeddedNotify, 0, window, std::min (version, kXEmbedVersion));
+	sendXEmbed (XEmbed::kWindowActivate);
+	sendXEmbed (XEmbed::kFocusIn, XEmbed::kFocusCurrent);
+}
+
+bool X11Host::sendXEmbed (uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2)
+{
+	if (!connection || !client)
+		return false;
+	xcb_client_message_event_t event {};
+	event.response_type = XCB_CLIENT_MESSAGE;
+	event.format = 32;
+	event.window = client;
+	event.type = xembedAtom;
+	event.data.data32[0] = XCB_CURRENT_TIME;
+	event.data.data32[1] = message;
+	event.data.data32[2] = detail;
+	event.data.data32[3] = data1;
+	event.data.data32[4] = data2;
+	xcb_send_event (connection, 0, client, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*> (&event));
+	xcb_flush (connection);
+	return true;
 }
 
 tresult X11Host::openView (IPlugView* newView)
@@ -173,6 +262,8 @@ tresult X11Host::openView (IPlugView* newView)
 	ViewRect size;
 	if (view->getSize (&size) == kResultOk)
 		setWindowSize (size.getWidth (), size.getHeight ());
+	embedFailure.clear ();
+	client = 0;
 	const tresult result = view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (window)), kPlatformTypeX11EmbedWindowID);
 	if (result != kResultOk && view == newView)
 	{
@@ -180,7 +271,14 @@ tresult X11Host::openView (IPlugView* newView)
 		newView->setFrame (nullptr);
 		newView->release ();
 	}
+	// The window made by attached is embedded here (its CreateNotify is read).
 	roundTrip ();
+	if (result == kResultOk && view == newView && embeddingMode == Embedding::XEmbed && !client)
+	{
+		why = embedFailure.empty () ? "no window to embed" : embedFailure;
+		closeView ();
+		return kResultFalse;
+	}
 	return result;
 }
 

@@ -6,6 +6,13 @@
 // hosts do, injects pointer and key input with XTest at positions relative to its window, and
 // reads the window's pixels back from the server (screenshots).
 //
+// It embeds the view's window in one of two ways. As a child window (Ardour): the plug-in makes
+// and maps its window in the host's, and the host does nothing more. By XEmbed (the VST 3 SDK's
+// editor host): when the plug-in's window is created in the host's, the host reads its
+// _XEMBED_INFO (version and flags), gives up when it is missing or says the window wants to be
+// mapped already, maps the window itself and sends it EMBEDDED_NOTIFY, WINDOW_ACTIVATE and
+// FOCUS_IN; later messages are the caller's (sendXEmbed).
+//
 // Not reference counted: the owner keeps it alive while a view is open. Threads: one thread
 // (the one that runs the run loop) for every call.
 
@@ -58,12 +65,33 @@ struct Screenshot
 	bool writePNG (const std::string& path) const;
 };
 
+/** XEmbed's messages (the second value of an _XEMBED client message). */
+namespace XEmbed {
+constexpr uint32_t kEmbeddedNotify = 0;
+constexpr uint32_t kWindowActivate = 1;
+constexpr uint32_t kWindowDeactivate = 2;
+constexpr uint32_t kRequestFocus = 3;
+constexpr uint32_t kFocusIn = 4;
+constexpr uint32_t kFocusOut = 5;
+constexpr uint32_t kFocusNext = 6;
+constexpr uint32_t kModalityOn = 10;
+/** FOCUS_IN's detail: the focus stays where it was in the client. */
+constexpr uint32_t kFocusCurrent = 0;
+} // namespace XEmbed
+
 class X11Host : public Steinberg::IPlugFrame
 {
 public:
+	enum class Embedding
+	{
+		Child,  // the plug-in's window is a child of the host's, mapped by the plug-in (Ardour)
+		XEmbed, // the XEmbed protocol (the VST 3 SDK's editor host)
+	};
+
 	/** Connects to display (":N"; empty: $DISPLAY) and shows a top-level window of width ×
 	    height at the top left of the screen. See isOpen and error. */
-	explicit X11Host (const std::string& display, int32_t width = 400, int32_t height = 300);
+	explicit X11Host (const std::string& display, int32_t width = 400, int32_t height = 300,
+	                  Embedding embedding = Embedding::Child);
 	virtual ~X11Host ();
 	X11Host (const X11Host&) = delete;
 	X11Host& operator= (const X11Host&) = delete;
@@ -73,13 +101,16 @@ public:
 	/** The host window's id: the parent that views are opened in. */
 	uint32_t windowId () const { return window; }
 	PollRunLoop& runLoop () { return loop; }
+	Embedding embedding () const { return embeddingMode; }
 
 	//--- views
 	/** Opens view in the window as Linux hosts do: isPlatformTypeSupported("X11EmbedWindowID"),
 	    setFrame(this), getSize, the window sized to it, attached(window id, "X11EmbedWindowID").
 	    The host holds a reference of its own while the view is open. Returns what attached
 	    returned (the frame is taken back when that is not kResultOk), kNotImplemented when the
-	    view does not support X11 and kInvalidArgument when a view is open already. */
+	    view does not support X11 and kInvalidArgument when a view is open already. By XEmbed,
+	    kResultFalse (error() says why) when the view's window could not be embedded: the view
+	    is closed again. */
 	Steinberg::tresult openView (Steinberg::IPlugView* view);
 	/** removed(), setFrame(nullptr), then the host's reference released. */
 	void closeView ();
@@ -111,6 +142,16 @@ public:
 	void setFocus (uint32_t windowId = 0);
 	/** Key presses that reached the host's window (as its shortcuts would get them) so far. */
 	int32_t keyPressesReceived () const { return keyPressCount; }
+	/** Button presses that reached the host's window (outside the view's) so far. */
+	int32_t buttonPressesReceived () const { return buttonPressCount; }
+
+	//--- XEmbed
+	/** The window embedded by XEmbed (0: none); it is forgotten when it is destroyed. */
+	uint32_t embeddedWindow () const { return client; }
+	/** Why the last window created in the host's could not be embedded ("" when it was). */
+	const std::string& embedError () const { return embedFailure; }
+	/** Sends an _XEMBED message to the embedded window; false when there is none. */
+	bool sendXEmbed (uint32_t message, uint32_t detail = 0, uint32_t data1 = 0, uint32_t data2 = 0);
 
 	//--- input through XTest, positions relative to the host window (in pixels)
 	bool movePointer (int32_t x, int32_t y);
@@ -156,6 +197,10 @@ private:
 	uint8_t keycodeFor (uint32_t keysym, bool& shifted);
 	void roundTrip ();
 	void drainEvents ();
+	/** By XEmbed: a window was created in the host's. */
+	void embed (uint32_t child);
+	/** The _XEMBED_INFO of a window: false when it has none (or not two 32-bit values). */
+	bool xembedInfo (uint32_t windowId, uint32_t& version, uint32_t& flags);
 
 	PollRunLoop loop;
 	xcb_connection_t* connection {nullptr};
@@ -163,10 +208,16 @@ private:
 	uint32_t root {0};
 	uint32_t window {0};
 	std::string why;
+	Embedding embeddingMode;
+	uint32_t xembedInfoAtom {0};
+	uint32_t xembedAtom {0};
+	uint32_t client {0};
+	std::string embedFailure;
 
 	Steinberg::IPlugView* view {nullptr};
 	int32_t resizeCount {0};
 	int32_t keyPressCount {0};
+	int32_t buttonPressCount {0};
 	int32_t resizeDepth {0};
 	Steinberg::ViewRect lastRequest {};
 	Steinberg::uint32 refCount {1};

@@ -552,4 +552,17 @@ bool CFrame::platformOnKeyUp (VstKeyCode& key)
 	return used == 1;
 }
 
+void CFrame::platformOnActivate (bool state)
+{
+	if (state || closing)
+		return;
+	CBaseObjectGuard guard (this);
+	hideTooltip ();
+	if (modalView)
+		setModalView (nullptr);
+	if (focusView)
+		setFocusView (nullptr);
+	flush ();
+}
+
 } // namespace VSTGUI

@@ -89,6 +89,9 @@ public:
 	bool platformOnMouseWheel (const CPoint& where, float distance, const CButtonState& buttons) override;
 	bool platformOnKeyDown (VstKeyCode& key) override;
 	bool platformOnKeyUp (VstKeyCode& key) override;
+	/** Losing the keyboard ends a text edit as a click elsewhere in the frame does (the text is
+	    committed) and closes an open popup menu without a choice; gaining it restores neither. */
+	void platformOnActivate (bool state) override;
 
 protected:
 	~CFrame () override;

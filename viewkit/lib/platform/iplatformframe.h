@@ -40,6 +40,10 @@ public:
 	virtual bool platformOnMouseWheel (const CPoint& where, float distance, const CButtonState& buttons) = 0;
 	virtual bool platformOnKeyDown (VstKeyCode& key) = 0;
 	virtual bool platformOnKeyUp (VstKeyCode& key) = 0;
+	/** The window gained (true) or lost (false) the keyboard focus: lost when the focus moved to
+	    another window, when the host says its own window took it, or when the user clicked outside
+	    the window while a text edit or an open menu held the keys. */
+	virtual void platformOnActivate (bool state) = 0;
 
 protected:
 	virtual ~IPlatformFrameCallback () = default;

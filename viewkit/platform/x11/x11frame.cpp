@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -31,8 +32,24 @@ constexpr uint32_t kNumLockKeysym = 0xff7f;
 // pressed with the pointer over the window would end here instead of in the host's window
 // (Ardour's shortcuts, space for play among them).
 constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-                                XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW;
+                                XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_FOCUS_CHANGE;
 constexpr uint32_t kFocusedEventMask = kEventMask | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
+// The buttons whose presses outside the window end a text edit or close a menu (not the wheel).
+constexpr uint8_t kWatchedButtons[] = {1, 2, 3};
+
+// XEmbed, the protocol of hosts that embed a client's window the freedesktop.org way (the VST 3
+// SDK's editor host among them): the window says which version it speaks and that the embedder
+// maps it (flags 0), and the embedder tells it about activation and focus.
+constexpr uint32_t kXEmbedVersion = 1;
+constexpr uint32_t kXEmbedFlags = 0;
+enum XEmbedMessage : uint32_t
+{
+	kXEmbedEmbeddedNotify = 0,
+	kXEmbedWindowActivate = 1,
+	kXEmbedWindowDeactivate = 2,
+	kXEmbedFocusIn = 4,
+	kXEmbedFocusOut = 5,
+};
 
 /** A reply of xcb, freed at the end of the scope. */
 template <class T>
@@ -154,6 +171,18 @@ private:
 	void onButtonRelease (const xcb_button_release_event_t* e);
 	void onKey (const xcb_key_press_event_t* e, bool down);
 	void onExpose (const xcb_expose_event_t* e);
+	void onFocusOut (const xcb_focus_out_event_t* e);
+	void onClientMessage (const xcb_client_message_event_t* e);
+	/** A press anywhere on the screen, caught by the passive grab on the root window while the
+	    pointer waits for this window to let it go on. */
+	void onWatchedPress (const xcb_button_press_event_t* e);
+	bool pointerInWindow ();
+	/** The keyboard is no longer this window's: the frame ends what held the keys. */
+	void keyboardLost ();
+	/** Presses anywhere on the screen come here first while an edit or a menu holds the keys
+	    (without a window manager nothing else tells this window of a click in the host's). */
+	void watchClicks (bool watch);
+	xcb_atom_t internAtom (const char* name);
 	void renderAll ();
 	void present (const CRect* rects, int32_t count);
 	CRect windowBounds () const { return CRect (0, 0, width, height); }
@@ -175,6 +204,12 @@ private:
 	xcb_connection_t* connection {nullptr};
 	xcb_window_t window {XCB_NONE};
 	xcb_window_t parentWindow {XCB_NONE};
+	xcb_window_t rootWindow {XCB_NONE};
+	xcb_atom_t xembedAtom {XCB_NONE};
+	// While a text edit or a menu holds the keys: the focus is this window's, and presses
+	// elsewhere are watched.
+	bool keyboardFocus {false};
+	bool watchingClicks {false};
 	// The keyboard focus before this window took it (None: not known).
 	xcb_window_t focusBefore {XCB_NONE};
 	uint8_t focusBeforeRevert {XCB_INPUT_FOCUS_PARENT};
@@ -266,15 +301,26 @@ bool Window::open (xcb_window_t parent, int32_t w, int32_t h)
 	}
 	if (!visual)
 		return false;
+	rootWindow = geometry->root;
+	const xcb_atom_t xembedInfoAtom = internAtom ("_XEMBED_INFO");
+	xembedAtom = internAtom ("_XEMBED");
+	if (xembedInfoAtom == XCB_NONE || xembedAtom == XCB_NONE)
+		return false;
 
 	window = xcb_generate_id (connection);
 	// No background: the server leaves exposed areas alone until the back buffer is copied
 	// there, so nothing flickers. North-west gravity keeps the contents in place on a resize.
 	const uint32_t mask = XCB_CW_BACK_PIXMAP | XCB_CW_BIT_GRAVITY | XCB_CW_EVENT_MASK;
 	const uint32_t values[] = {XCB_BACK_PIXMAP_NONE, XCB_GRAVITY_NORTH_WEST, kEventMask};
+	// An XEmbed host reads _XEMBED_INFO as soon as it hears of the new window: with the server
+	// grabbed, no other client's request comes between the window and its property.
+	const uint32_t xembedInfo[] = {kXEmbedVersion, kXEmbedFlags};
+	xcb_grab_server (connection);
 	xcb_void_cookie_t created =
 	    xcb_create_window_checked (connection, XCB_COPY_FROM_PARENT, window, parent, 0, 0, static_cast<uint16_t> (w),
 	                               static_cast<uint16_t> (h), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, mask, values);
+	xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, xembedInfoAtom, xembedInfoAtom, 32, 2, xembedInfo);
+	xcb_ungrab_server (connection);
 	if (xcb_generic_error_t* error = xcb_request_check (connection, created))
 	{
 		std::free (error);
@@ -298,10 +344,19 @@ bool Window::open (xcb_window_t parent, int32_t w, int32_t h)
 	if (!wakeRegistered)
 		return false;
 
+	// Mapped here whatever the host does: Ardour leaves it to the plug-in, an XEmbed host maps it
+	// itself (mapping a mapped window changes nothing).
 	xcb_map_window (connection, window);
 	xcb_flush (connection);
 	afterRequests ();
 	return !broken;
+}
+
+xcb_atom_t Window::internAtom (const char* name)
+{
+	Reply<xcb_intern_atom_reply_t> atom (
+	    xcb_intern_atom_reply (connection, xcb_intern_atom (connection, 0, static_cast<uint16_t> (std::strlen (name)), name), nullptr));
+	return atom ? atom->atom : XCB_NONE;
 }
 
 void Window::close ()
@@ -357,7 +412,10 @@ void Window::close ()
 		{
 			// Closed while a text edit had the focus: it goes back as at the edit's end.
 			if (std::this_thread::get_id () == owner)
+			{
+				watchClicks (false);
 				returnFocus ();
+			}
 			xcb_destroy_window (connection, window);
 			xcb_flush (connection);
 		}
@@ -543,14 +601,38 @@ void Window::setKeyboardFocus (bool focus)
 		}
 		xcb_change_window_attributes (connection, window, XCB_CW_EVENT_MASK, &kFocusedEventMask);
 		xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+		keyboardFocus = true;
+		watchClicks (true);
 	}
 	else
 	{
+		keyboardFocus = false;
+		watchClicks (false);
 		xcb_change_window_attributes (connection, window, XCB_CW_EVENT_MASK, &kEventMask);
 		returnFocus ();
 	}
 	xcb_flush (connection);
 	afterRequests ();
+}
+
+void Window::watchClicks (bool watch)
+{
+	if (watch == watchingClicks)
+		return;
+	watchingClicks = watch;
+	if (!watch)
+	{
+		xcb_ungrab_button (connection, XCB_BUTTON_INDEX_ANY, rootWindow, XCB_MOD_MASK_ANY);
+		return;
+	}
+	// A window cannot ask for presses on windows of other clients (the host's has them), but a
+	// passive grab on the root window sees every press first. The pointer then waits until this
+	// window lets the press go on to where it would have gone (onWatchedPress), so the host's
+	// controls still get the click. Another client's grab on the root window makes these fail
+	// (the error is dropped with the other errors): then only a focus change ends the edit.
+	for (uint8_t button : kWatchedButtons)
+		xcb_grab_button (connection, 0, rootWindow, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC,
+		                 XCB_NONE, XCB_NONE, button, XCB_MOD_MASK_ANY);
 }
 
 void Window::returnFocus ()
@@ -675,8 +757,22 @@ void Window::handleEvent (const xcb_generic_event_t* event)
 		case 0: // an error of a request that did not wait for its reply: nothing to do
 			break;
 		case XCB_EXPOSE: onExpose (reinterpret_cast<const xcb_expose_event_t*> (event)); break;
-		case XCB_BUTTON_PRESS: onButtonPress (reinterpret_cast<const xcb_button_press_event_t*> (event)); break;
-		case XCB_BUTTON_RELEASE: onButtonRelease (reinterpret_cast<const xcb_button_release_event_t*> (event)); break;
+		case XCB_BUTTON_PRESS:
+		{
+			const auto* e = reinterpret_cast<const xcb_button_press_event_t*> (event);
+			if (e->event == window)
+				onButtonPress (e);
+			else
+				onWatchedPress (e);
+			break;
+		}
+		case XCB_BUTTON_RELEASE:
+		{
+			const auto* e = reinterpret_cast<const xcb_button_release_event_t*> (event);
+			if (e->event == window)
+				onButtonRelease (e);
+			break;
+		}
 		case XCB_MOTION_NOTIFY:
 		{
 			const auto* e = reinterpret_cast<const xcb_motion_notify_event_t*> (event);
@@ -695,6 +791,8 @@ void Window::handleEvent (const xcb_generic_event_t* event)
 			frame->platformOnMouseExited (where, buttonsFromState (e->state));
 			break;
 		}
+		case XCB_FOCUS_OUT: onFocusOut (reinterpret_cast<const xcb_focus_out_event_t*> (event)); break;
+		case XCB_CLIENT_MESSAGE: onClientMessage (reinterpret_cast<const xcb_client_message_event_t*> (event)); break;
 		case XCB_KEY_PRESS: onKey (reinterpret_cast<const xcb_key_press_event_t*> (event), true); break;
 		case XCB_KEY_RELEASE: onKey (reinterpret_cast<const xcb_key_press_event_t*> (event), false); break;
 		case XCB_MAPPING_NOTIFY:
@@ -723,6 +821,83 @@ void Window::onExpose (const xcb_expose_event_t* e)
 			return;
 	}
 	present (rects.data (), static_cast<int32_t> (rects.size ()));
+}
+
+void Window::onFocusOut (const xcb_focus_out_event_t* e)
+{
+	if (!keyboardFocus || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+		return;
+	// Only where the focus is now counts: the event may be older than focus this window took
+	// again since, and while another client grabs the keyboard for a moment (a host's popup)
+	// the focus stays here and comes back when the grab ends.
+	Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
+	if (!current || current->focus == window)
+		return;
+	keyboardLost ();
+}
+
+void Window::onClientMessage (const xcb_client_message_event_t* e)
+{
+	if (e->type != xembedAtom || e->format != 32)
+		return;
+	switch (e->data.data32[1])
+	{
+		case kXEmbedWindowDeactivate:
+		case kXEmbedFocusOut:
+			// The host's window is no longer the active one, or the host moved the focus to its
+			// own controls (it may leave the X focus where it is).
+			if (keyboardFocus)
+				keyboardLost ();
+			break;
+		case kXEmbedEmbeddedNotify:
+		case kXEmbedWindowActivate:
+		case kXEmbedFocusIn:
+			// The window takes the keyboard itself when an edit or a menu needs it; being embedded,
+			// active or given the focus by the host changes nothing before then.
+			break;
+		default: break; // focus cycling, modality, accelerators: nothing this window offers
+	}
+}
+
+void Window::keyboardLost ()
+{
+	frame->platformOnActivate (false);
+	if (closed)
+		return;
+	// The frame normally gives the keys back as it ends the edit; a frame left holding them
+	// (nothing to end) gives them back here.
+	if (keyboardFocus)
+		setKeyboardFocus (false);
+}
+
+void Window::onWatchedPress (const xcb_button_press_event_t* e)
+{
+	// The pointer stays where it was pressed until it is let go, so the window under it is the
+	// one the press was meant for. It is let go before the frame hears of it: whatever the end
+	// of an edit sets off, the rest of the screen does not wait for it. A press caught just after
+	// an edit ended is let go as it is.
+	const bool outside = watchingClicks && !pointerInWindow ();
+	xcb_allow_events (connection, XCB_ALLOW_REPLAY_POINTER, e->time);
+	xcb_flush (connection);
+	if (outside)
+		keyboardLost ();
+}
+
+bool Window::pointerInWindow ()
+{
+	// From the root down through the windows under the pointer (a bound, should a reply be
+	// corrupt: no real tree is that deep).
+	xcb_window_t at = rootWindow;
+	for (int depth = 0; depth < 256; ++depth)
+	{
+		Reply<xcb_query_pointer_reply_t> pointer (xcb_query_pointer_reply (connection, xcb_query_pointer (connection, at), nullptr));
+		if (!pointer || !pointer->same_screen)
+			return false;
+		if (pointer->child == XCB_NONE)
+			return at == window;
+		at = pointer->child;
+	}
+	return false;
 }
 
 void Window::onButtonPress (const xcb_button_press_event_t* e)

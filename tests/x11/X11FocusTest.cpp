@@ -1,0 +1,292 @@
+// The keys that a text edit or an open menu holds, taken back by the host: the edit is committed
+// as on a click elsewhere in the frame, the menu closes without a choice and the keyboard focus
+// goes back where it was, whether the X focus moves (a window manager or the host moves it), the
+// user clicks outside the frame (without a window manager nothing moves the focus then) or an
+// XEmbed host says so. Each test runs with the frame embedded both ways.
+
+#include "X11TestSupport.h"
+
+#include "viewkit/lib/controls/coptionmenu.h"
+#include "viewkit/lib/controls/ctextedit.h"
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace VSTGUI;
+using namespace Tamso;
+using namespace Tamso::Test;
+using Host::X11Host;
+namespace Keysym = Host::Keysym;
+namespace XEmbed = Host::XEmbed;
+
+namespace {
+
+constexpr int32_t kFrameWidth = 200;
+constexpr int32_t kFrameHeight = 120;
+// The host's window is wider than the frame: its own area is at the right.
+constexpr int32_t kHostWidth = 280;
+constexpr int32_t kBesideX = 240;
+constexpr int32_t kBesideY = 60;
+
+struct Listener : IControlListener
+{
+	int changes = 0, begins = 0, ends = 0;
+	void valueChanged (CControl*) override { ++changes; }
+	void controlBeginEdit (CControl*) override { ++begins; }
+	void controlEndEdit (CControl*) override { ++ends; }
+};
+
+class X11FrameFocus : public WindowedTest, public ::testing::WithParamInterface<X11Host::Embedding>
+{
+protected:
+	X11Host::Embedding embedding () const override { return GetParam (); }
+	bool xembed () const { return GetParam () == X11Host::Embedding::XEmbed; }
+
+	void SetUp () override
+	{
+		WindowedTest::SetUp ();
+		if (IsSkipped () || HasFatalFailure ())
+			return;
+		// Another top-level window of the host (as Ardour's mixer is beside its plug-in window),
+		// one pixel over the top-left corner of everything.
+		other = std::make_unique<X11Host> (Host::XvfbServer::shared ().display (), 1, 1);
+		ASSERT_TRUE (other->isOpen ()) << other->error ();
+		probe = xcb_connect (Host::XvfbServer::shared ().display ().c_str (), nullptr);
+		ASSERT_FALSE (xcb_connection_has_error (probe));
+		root = xcb_setup_roots_iterator (xcb_get_setup (probe)).data->root;
+
+		ASSERT_NE (openFrame (CRect (0, 0, kFrameWidth, kFrameHeight)), nullptr);
+		field = new CTextEdit (CRect (10, 10, 110, 30), &listener, 7, "0");
+		field->setMax (100);
+		frame->addView (field);
+		menu = new COptionMenu (CRect (120, 10, 190, 30), &listener, 8);
+		for (const char* title : {"One", "Two", "Three"})
+			menu->addEntry (title);
+		frame->addView (menu);
+		host->setWindowSize (kHostWidth, kFrameHeight);
+		host->settle ();
+		if (xembed ())
+		{
+			ASSERT_EQ (host->embeddedWindow (), frameWindow ()) << host->embedError ();
+		}
+		// The host's window has the keyboard focus, as a window manager gives it to the active
+		// window.
+		host->setFocus ();
+	}
+
+	void TearDown () override
+	{
+		WindowedTest::TearDown ();
+		other.reset ();
+		if (probe)
+			xcb_disconnect (probe);
+	}
+
+	bool waitFor (const std::function<bool ()>& done) { return Tamso::Test::waitFor (*host, done); }
+
+	/** Click into the field and type 33. */
+	void startEdit ()
+	{
+		host->click (60, 20);
+		ASSERT_TRUE (waitFor ([&] { return field->isEditingText () && host->focusWindow () == frameWindow (); }));
+		host->typeText ("33");
+		ASSERT_TRUE (waitFor ([&] { return field->getEditText () == "33"; }));
+	}
+
+	void openMenu ()
+	{
+		host->click (150, 20);
+		ASSERT_TRUE (waitFor ([&] { return menu->isPopupOpen () && host->focusWindow () == frameWindow (); }));
+	}
+
+	/** Whether another client could grab the first button on the root window now (it cannot
+	    while this frame watches presses there). */
+	bool rootButtonFree ()
+	{
+		xcb_generic_error_t* error = xcb_request_check (
+		    probe, xcb_grab_button_checked (probe, 0, root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+		                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, 1, XCB_MOD_MASK_ANY));
+		if (error)
+		{
+			std::free (error);
+			return false;
+		}
+		// Gone before the next press: a round trip.
+		xcb_ungrab_button (probe, 1, root, XCB_MOD_MASK_ANY);
+		std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+		return true;
+	}
+
+	std::unique_ptr<X11Host> other;
+	xcb_connection_t* probe = nullptr;
+	xcb_window_t root = 0;
+	Listener listener;
+	CTextEdit* field = nullptr;
+	COptionMenu* menu = nullptr;
+};
+
+} // namespace
+
+TEST_P (X11FrameFocus, AnEditIsCommittedAndAMenuClosedWhenTheHostTakesTheKeys)
+{
+	// What takes the keys away; where the focus is afterwards; which window a click was meant for.
+	enum Window
+	{
+		None,
+		Host,
+		Other
+	};
+	struct Loss
+	{
+		const char* name;
+		bool xembedOnly;
+		std::function<void ()> cause;
+		Window focusAfter;
+		Window clicked;
+	};
+	const Loss losses[] = {
+	    {"the host's window takes the focus", false, [this] { host->setFocus (); }, Host, None},
+	    {"another window takes the focus", false, [this] { host->setFocus (other->windowId ()); }, Other, None},
+	    {"a click in the host's window beside the frame", false, [this] { host->click (kBesideX, kBesideY); }, Host, Host},
+	    {"a click in another window", false, [this] { host->click (0, 0); }, Host, Other},
+	    {"XEmbed FOCUS_OUT", true, [this] { host->sendXEmbed (XEmbed::kFocusOut); }, Host, None},
+	    {"XEmbed WINDOW_DEACTIVATE", true, [this] { host->sendXEmbed (XEmbed::kWindowDeactivate); }, Host, None},
+	};
+	for (const Loss& loss : losses)
+	{
+		if (loss.xembedOnly && !xembed ())
+			continue;
+		SCOPED_TRACE (loss.name);
+		X11Host& clicked = loss.clicked == Other ? *other : *host;
+		const uint32_t focusAfter = loss.focusAfter == Other ? other->windowId () : host->windowId ();
+		for (const bool withMenu : {false, true})
+		{
+			SCOPED_TRACE (withMenu ? "menu" : "text edit");
+			host->setFocus ();
+			field->setValue (0);
+			field->setText ("0");
+			listener = {};
+			const int32_t clicksBefore = clicked.buttonPressesReceived ();
+			if (withMenu)
+				openMenu ();
+			else
+				startEdit ();
+			if (HasFatalFailure ())
+				return;
+
+			loss.cause ();
+			ASSERT_TRUE (waitFor ([&] { return !field->isEditingText () && !menu->isPopupOpen (); }));
+			if (withMenu)
+			{
+				EXPECT_EQ (listener.changes, 0);
+				EXPECT_EQ (listener.begins, 0);
+				EXPECT_EQ (menu->getLastResult (), -1);
+				EXPECT_EQ (menu->getCurrentIndex (), 0);
+			}
+			else
+			{
+				EXPECT_FLOAT_EQ (field->getValue (), 33.f);
+				EXPECT_EQ (field->getText (), "33");
+				EXPECT_EQ (listener.changes, 1);
+				EXPECT_EQ (listener.begins, 1);
+				EXPECT_EQ (listener.ends, 1);
+			}
+			// The keys are back where they were (or with the window that took them), and a click
+			// still reaches the window it was meant for.
+			EXPECT_TRUE (waitFor ([&] { return host->focusWindow () == focusAfter; }))
+			    << std::hex << host->focusWindow () << " instead of " << focusAfter;
+			if (loss.clicked != None)
+			{
+				EXPECT_TRUE (waitFor ([&] {
+					clicked.sync ();
+					return clicked.buttonPressesReceived () == clicksBefore + 1;
+				}));
+			}
+			EXPECT_TRUE (rootButtonFree ());
+		}
+	}
+}
+
+TEST_P (X11FrameFocus, NothingElseEndsAnEdit)
+{
+	struct Event
+	{
+		const char* name;
+		bool xembedOnly;
+		std::function<void ()> send;
+	};
+	const Event events[] = {
+	    {"a keyboard grab of another client, and its end", false,
+	     [this] {
+		     xcb_grab_keyboard_reply_t* grab = xcb_grab_keyboard_reply (
+		         probe, xcb_grab_keyboard (probe, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+		     EXPECT_TRUE (grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+		     std::free (grab);
+		     xcb_ungrab_keyboard (probe, XCB_CURRENT_TIME);
+		     std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+	     }},
+	    {"the wheel over the host's window", false,
+	     [this] {
+		     const int32_t before = host->buttonPressesReceived ();
+		     host->movePointer (kBesideX, kBesideY);
+		     host->pressButton (4);
+		     host->releaseButton (4);
+		     EXPECT_TRUE (waitFor ([&] {
+			     host->sync ();
+			     return host->buttonPressesReceived () == before + 1;
+		     }));
+	     }},
+	    {"a click into the field", false, [this] { host->click (100, 20); }},
+	    {"XEmbed messages other than a focus loss", true,
+	     [this] {
+		     for (uint32_t message : {XEmbed::kEmbeddedNotify, XEmbed::kWindowActivate, XEmbed::kFocusIn, XEmbed::kRequestFocus,
+		                              XEmbed::kFocusNext, XEmbed::kModalityOn, 99u, 0xffffffffu})
+			     host->sendXEmbed (message, 0xffffffffu, 0xffffffffu, 0xffffffffu);
+	     }},
+	};
+	for (const Event& event : events)
+	{
+		if (event.xembedOnly && !xembed ())
+			continue;
+		SCOPED_TRACE (event.name);
+		listener = {};
+		startEdit ();
+		if (HasFatalFailure ())
+			return;
+		event.send ();
+		// The edit still has the keys: a key typed now reaches it after everything sent before.
+		host->typeText ("4");
+		ASSERT_TRUE (waitFor ([&] { return field->getEditText ().size () == 3; })) << field->getEditText ();
+		EXPECT_TRUE (field->isEditingText ());
+		EXPECT_EQ (listener.changes, 0);
+		EXPECT_EQ (host->focusWindow (), frameWindow ());
+		host->tapKey (Keysym::kEscape);
+		ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); }));
+	}
+}
+
+// While an edit watches presses on the whole screen, a press in the frame still goes to the frame:
+// on the menu it commits the edit and opens the menu, and an entry is chosen as always.
+TEST_P (X11FrameFocus, PressesInTheFrameStillReachIt)
+{
+	startEdit ();
+	if (HasFatalFailure ())
+		return;
+	host->click (150, 20);
+	ASSERT_TRUE (waitFor ([&] { return menu->isPopupOpen (); }));
+	EXPECT_FALSE (field->isEditingText ());
+	EXPECT_FLOAT_EQ (field->getValue (), 33.f);
+	const auto levels = getOpenPopupLevels (frame);
+	ASSERT_EQ (levels.size (), 1u);
+	const CPoint two = levels[0].itemRects[1].getCenter ();
+	host->click (static_cast<int32_t> (two.x), static_cast<int32_t> (two.y));
+	ASSERT_TRUE (waitFor ([&] { return !menu->isPopupOpen (); }));
+	EXPECT_EQ (menu->getCurrentIndex (), 1);
+	EXPECT_TRUE (waitFor ([&] { return host->focusWindow () == host->windowId (); }));
+	EXPECT_TRUE (rootButtonFree ());
+}
+
+INSTANTIATE_TEST_SUITE_P (Embeddings, X11FrameFocus, ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed),
+                          embeddingName);
