@@ -7,6 +7,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -177,17 +178,52 @@ inline int32_t pickPeaksScalar (int32_t* peaks, int32_t* bounds, const double* m
 	return p;
 }
 
-/** pickPeaksScalar four bins at a time: the three tests of a group are vector compares, and the
-    peaks and valleys found are then taken in ascending order. The last bins, where the valley
-    test is strict, and the last bin go through the scalar rules. */
+namespace detail {
+
+/** For each 4-bit lane mask, the lanes whose bit is set, first to last (the rest repeat lane 0):
+    the permutation that packs them to the front. */
+struct PackTable
+{
+	alignas (16) int32_t lanes[16][4];
+	constexpr PackTable () : lanes ()
+	{
+		for (int mask = 0; mask < 16; ++mask)
+		{
+			int n = 0;
+			for (int lane = 0; lane < 4; ++lane)
+				if (mask & (1 << lane))
+					lanes[mask][n++] = lane;
+			for (; n < 4; ++n)
+				lanes[mask][n] = 0;
+		}
+	}
+};
+inline constexpr PackTable kPack {};
+
+} // namespace detail
+
+/** pickPeaksScalar four bins at a time, without a branch per peak or valley: the three tests of a
+    group are vector compares; the group's peak bins are packed to the end of the list by a
+    permutation, and beside each goes the last valley at or before it (a running maximum across
+    the lanes and the groups before). A second pass then makes bound j the later of that valley
+    and the bin after peak j - 1, which is the scalar rule's result. The last bins, where the
+    valley test is strict, and the last bin go through the scalar rules.
+
+    Same results as pickPeaksScalar in peaks[0 .. p), bounds[0 .. p] and binAboveFloor; the
+    entries of peaks and bounds after those may be overwritten (peaks needs binCount / 2 entries
+    and bounds one more, as for the scalar form). */
 inline int32_t pickPeaks (int32_t* peaks, int32_t* bounds, const double* m, int32_t binCount, int32_t* binAboveFloor,
                           double floor)
 {
 	int32_t p = 0;
 	int32_t k = 1;
-	int32_t discard = 0; // where a valley's would-be peak entry goes
+	const int32_t untouchedFirstBound = bounds[0];
 	const __m256d floorValue = _mm256_set1_pd (floor);
 	const __m256d one = _mm256_set1_pd (1.0);
+	const __m128i laneBits = _mm_setr_epi32 (1, 2, 4, 8);
+	const __m128i laneOffsets = _mm_setr_epi32 (0, 1, 2, 3);
+	const __m128i none = _mm_set1_epi32 (-1);
+	__m128i lastValley = none; // the last valley so far, in every lane
 	for (; k + 3 <= binCount - 4; k += 4)
 	{
 		const __m256d a = _mm256_loadu_pd (m + k - 1);
@@ -197,16 +233,44 @@ inline int32_t pickPeaks (int32_t* peaks, int32_t* bounds, const double* m, int3
 		const int valley = _mm256_movemask_pd (_mm256_and_pd (_mm256_cmp_pd (b, a, _CMP_LE_OQ), _mm256_cmp_pd (b, c, _CMP_LE_OQ)));
 		const __m256d above = _mm256_and_pd (_mm256_cmp_pd (b, floorValue, _CMP_GT_OQ), one);
 		_mm_storeu_si128 (reinterpret_cast<__m128i*> (binAboveFloor + k), _mm256_cvtpd_epi32 (above));
-		for (int events = peak | valley; events != 0; events &= events - 1)
-		{
-			const int i = __builtin_ctz (static_cast<unsigned> (events));
-			const int32_t bin = k + i;
-			const int32_t isPeak = (peak >> i) & 1;
-			*(isPeak ? peaks + p : &discard) = bin;
-			p += isPeak;
-			bounds[p] = bin + isPeak; // a peak's provisional bound, or a valley
-		}
+
+		const __m128i bins = _mm_add_epi32 (_mm_set1_epi32 (k), laneOffsets);
+		const __m128i isValley = _mm_cmpeq_epi32 (_mm_and_si128 (_mm_set1_epi32 (valley), laneBits), laneBits);
+		__m128i v = _mm_blendv_epi8 (none, bins, isValley);
+		v = _mm_max_epi32 (v, _mm_alignr_epi8 (v, none, 12)); // lanes shifted up by one
+		v = _mm_max_epi32 (v, _mm_alignr_epi8 (v, none, 8));  // and by two
+		v = _mm_max_epi32 (v, lastValley);
+		lastValley = _mm_shuffle_epi32 (v, 0xFF);
+
+		const __m128i order = _mm_load_si128 (reinterpret_cast<const __m128i*> (detail::kPack.lanes[peak]));
+		_mm_storeu_si128 (reinterpret_cast<__m128i*> (peaks + p),
+		                  _mm_castps_si128 (_mm_permutevar_ps (_mm_castsi128_ps (bins), order)));
+		_mm_storeu_si128 (reinterpret_cast<__m128i*> (bounds + p),
+		                  _mm_castps_si128 (_mm_permutevar_ps (_mm_castsi128_ps (v), order)));
+		p += __builtin_popcount (static_cast<unsigned> (peak));
 	}
+	// bounds[j] holds the last valley before peak j (-1: none): the scalar rule's bound is the
+	// later of that and the bin after peak j - 1 (eight at a time, from the top so that each
+	// reads its neighbour before it changes).
+	int32_t j = p - 1;
+	for (; j >= 8; j -= 8)
+	{
+		__m256i valleyBefore = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (bounds + j - 7));
+		const __m256i afterPeak = _mm256_add_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (peaks + j - 8)),
+		                                            _mm256_set1_epi32 (1));
+		_mm256_storeu_si256 (reinterpret_cast<__m256i*> (bounds + j - 7), _mm256_max_epi32 (valleyBefore, afterPeak));
+	}
+	for (; j >= 1; --j)
+		bounds[j] = std::max (bounds[j], peaks[j - 1] + 1);
+	const int32_t last = _mm_cvtsi128_si32 (lastValley);
+	if (p > 0 && bounds[0] < 0)
+		bounds[0] = untouchedFirstBound; // no valley before the first peak
+	// Where the scalar rules go on: bound p is the last valley since peak p - 1, else the bin
+	// after that peak (before any peak: the last valley, if any).
+	if (p > 0)
+		bounds[p] = std::max (last, peaks[p - 1] + 1);
+	else
+		bounds[0] = last >= 0 ? last : untouchedFirstBound;
 	for (; k <= binCount - 2; ++k)
 	{
 		const double a = m[k - 1];
@@ -220,22 +284,22 @@ inline int32_t pickPeaks (int32_t* peaks, int32_t* bounds, const double* m, int3
 		}
 		else
 		{
-			const bool valley = k <= binCount - 4 ? (b <= a && b <= c) : (b < a && b < c);
-			if (valley)
+			const bool isValley = k <= binCount - 4 ? (b <= a && b <= c) : (b < a && b < c);
+			if (isValley)
 				bounds[p] = k;
 		}
 		binAboveFloor[k] = m[k] > floor ? 1 : 0;
 	}
-	const int32_t last = binCount - 1;
-	if (last >= 1)
+	const int32_t lastBin = binCount - 1;
+	if (lastBin >= 1)
 	{
-		if (m[last] > m[last - 1])
+		if (m[lastBin] > m[lastBin - 1])
 		{
-			peaks[p] = last;
+			peaks[p] = lastBin;
 			++p;
 			bounds[p] = binCount;
 		}
-		binAboveFloor[last] = m[last] > floor ? 1 : 0;
+		binAboveFloor[lastBin] = m[lastBin] > floor ? 1 : 0;
 	}
 	return p;
 }

@@ -707,8 +707,10 @@ TEST (SpectralPeaks, FourBinsAtATimeMatchTheBinByBinDefinition)
 			const int32_t p0 =
 			    Tamso::pickPeaksScalar (peaks0.data (), bounds0.data (), m.data (), bins, above0.data (), 0.5);
 			ASSERT_EQ (p, p0);
-			EXPECT_EQ (peaks, peaks0);
-			EXPECT_EQ (bounds, bounds0);
+			// The entries past the peaks and their last bound are the vector form's scratch.
+			EXPECT_EQ (std::vector<int32_t> (peaks.begin (), peaks.begin () + p), std::vector<int32_t> (peaks0.begin (), peaks0.begin () + p));
+			EXPECT_EQ (std::vector<int32_t> (bounds.begin (), bounds.begin () + p + 1),
+			           std::vector<int32_t> (bounds0.begin (), bounds0.begin () + p + 1));
 			EXPECT_EQ (above, above0);
 		}
 }
