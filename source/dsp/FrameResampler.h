@@ -97,14 +97,28 @@ struct CFrameResampler
 			const __m256 lane = _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
 			const __m256 zero = _mm256_setzero_ps ();
 			const __m256 all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
+			// Shifting down (step <= 1) the eight outputs read within eight neighbouring inputs:
+			// two loads and a permutation take them, no gather.
+			const bool near = step <= 1.0f;
 			for (; j + 8 <= last; j += 8)
 			{
 				const __m256 jj = _mm256_add_ps (_mm256_set1_ps (float (j)), lane);
 				const __m256 p = _mm256_sub_ps (_mm256_mul_ps (jj, vstep), one);
 				const __m256 fl = _mm256_floor_ps (p);
 				const __m256i idx = _mm256_cvttps_epi32 (fl);
-				const __m256 x0 = _mm256_mask_i32gather_ps (zero, x, idx, all, 4);
-				const __m256 x1 = _mm256_mask_i32gather_ps (zero, x + 1, idx, all, 4);
+				__m256 x0, x1;
+				if (near)
+				{
+					const int32_t base = _mm256_cvtsi256_si32 (idx);
+					const __m256i rel = _mm256_sub_epi32 (idx, _mm256_set1_epi32 (base));
+					x0 = _mm256_permutevar8x32_ps (_mm256_loadu_ps (x + base), rel);
+					x1 = _mm256_permutevar8x32_ps (_mm256_loadu_ps (x + base + 1), rel);
+				}
+				else
+				{
+					x0 = _mm256_mask_i32gather_ps (zero, x, idx, all, 4);
+					x1 = _mm256_mask_i32gather_ps (zero, x + 1, idx, all, 4);
+				}
 				const __m256 f = _mm256_sub_ps (p, fl);
 				_mm256_storeu_ps (y + j, _mm256_add_ps (x0, _mm256_mul_ps (f, _mm256_sub_ps (x1, x0))));
 			}
