@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # A check of Tamso's editor in a real host (not part of CI): Ardour 7's window on a virtual X
 # display opens the editor of Tamso on a track, and the editor is worked with the mouse and the
-# keyboard the way a person would: Bypass, a knob drag, the settings menu's Zoom, a typed value,
-# a typed value and the Key menu left by a click into Ardour's mixer, Ardour's generic controls,
-# hiding and showing the window, saving and quitting. Screenshots go to
-# the folder given (default ./ardour-editor-shots); what Ardour kept is read back from the saved
-# session at the end. Needs the Debian packages ardour, jackd2, xvfb, x11-apps, x11-utils and
-# xdotool, and the bundle in ~/.vst3 (scripts/build.sh puts it there) or the one TAMSO_BUNDLE
-# names. Ardour's settings for the run live in a temporary folder, so the user's own are left
-# alone; TAMSO_X_DISPLAY picks the virtual display's number (default 97).
+# keyboard the way a person would: Bypass, a knob drag, the settings menu's Latency Notification,
+# Language and Zoom, a typed value, a typed value and the Key menu left by a click into Ardour's
+# mixer, Ardour's generic controls, hiding and showing the window, saving and quitting. What
+# Ardour kept is read back from the saved session, which is then opened in Ardour's window again
+# (the editor's zoom, menu language and latency must come back). Screenshots go to the folder
+# given (default ./ardour-editor-shots). Needs the Debian packages ardour, jackd2, xvfb,
+# x11-apps, x11-utils and xdotool, and the bundle in ~/.vst3 (scripts/build.sh puts it there) or
+# the one TAMSO_BUNDLE names. Ardour's settings for the run live in a temporary folder, so the
+# user's own are left alone; TAMSO_X_DISPLAY picks the virtual display's number (default 97).
 #
 # The clicks are at places in Ardour 7.3's mixer and in the editor; another Ardour version or
 # theme may put its strip elsewhere.
