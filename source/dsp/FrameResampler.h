@@ -78,14 +78,32 @@ struct CFrameResampler
 			// Masked gathers with an explicit source: the plain form leaves its source undefined.
 			const __m256d zero = _mm256_setzero_pd ();
 			const __m256d all = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
+			// Shifting down (step <= 1) the four outputs read within four neighbouring inputs: two
+			// loads and a permutation (of the doubles as float pairs) take them, no gather.
+			const bool near = step <= 1.0;
+			const __m256i pairLanes = _mm256_setr_epi32 (0, 1, 0, 1, 0, 1, 0, 1);
 			for (; j + 4 <= last; j += 4)
 			{
 				const __m256d jj = _mm256_add_pd (_mm256_set1_pd (double (j)), lane);
 				const __m256d p = _mm256_sub_pd (_mm256_mul_pd (jj, vstep), one);
 				const __m256d fl = _mm256_floor_pd (p);
 				const __m128i idx = _mm256_cvttpd_epi32 (fl);
-				const __m256d x0 = _mm256_mask_i32gather_pd (zero, x, idx, all, 8);
-				const __m256d x1 = _mm256_mask_i32gather_pd (zero, x + 1, idx, all, 8);
+				__m256d x0, x1;
+				if (near)
+				{
+					const int32_t base = _mm_cvtsi128_si32 (idx);
+					const __m256i rel = _mm256_cvtepi32_epi64 (_mm_sub_epi32 (idx, _mm_set1_epi32 (base)));
+					// Double r is float lanes 2r and 2r + 1.
+					const __m256i pairs =
+					    _mm256_add_epi32 (_mm256_add_epi32 (_mm256_slli_epi64 (rel, 1), _mm256_slli_epi64 (rel, 33)), pairLanes);
+					x0 = _mm256_castps_pd (_mm256_permutevar8x32_ps (_mm256_castpd_ps (_mm256_loadu_pd (x + base)), pairs));
+					x1 = _mm256_castps_pd (_mm256_permutevar8x32_ps (_mm256_castpd_ps (_mm256_loadu_pd (x + base + 1)), pairs));
+				}
+				else
+				{
+					x0 = _mm256_mask_i32gather_pd (zero, x, idx, all, 8);
+					x1 = _mm256_mask_i32gather_pd (zero, x + 1, idx, all, 8);
+				}
 				const __m256d f = _mm256_sub_pd (p, fl);
 				_mm256_storeu_pd (y + j, _mm256_add_pd (x0, _mm256_mul_pd (f, _mm256_sub_pd (x1, x0))));
 			}
@@ -97,8 +115,7 @@ struct CFrameResampler
 			const __m256 lane = _mm256_setr_ps (1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 6.0f, 7.0f, 8.0f);
 			const __m256 zero = _mm256_setzero_ps ();
 			const __m256 all = _mm256_castsi256_ps (_mm256_set1_epi32 (-1));
-			// Shifting down (step <= 1) the eight outputs read within eight neighbouring inputs:
-			// two loads and a permutation take them, no gather.
+			// The same with eight outputs within eight inputs.
 			const bool near = step <= 1.0f;
 			for (; j + 8 <= last; j += 8)
 			{
