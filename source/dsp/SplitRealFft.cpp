@@ -169,24 +169,27 @@ template <typename In, typename Out>
 void split (Out* out, const In* in, int32_t m, const std::complex<double>* twiddles, double scale)
 {
 	const double* u = reinterpret_cast<const double*> (twiddles);
+	const __m256d one = _mm256_set1_pd (1.0);
 	const __m256d s = _mm256_set1_pd (scale);
-	const __m256d conjugate = _mm256_setr_pd (0.0, -0.0, 0.0, -0.0);
+	const __m256d sAlternating = _mm256_setr_pd (scale, -scale, scale, -scale);
 	int32_t k = 1;
-	// Two pairs a vector, while the four bins are distinct.
+	// Two pairs a vector, while the four bins are distinct. With m = in[M - k] unconjugated:
+	// a + b and a - b are one fused add-subtract each, and out[M - k] = conj (s (a + b) - t) is
+	// s (a + b) - t in the real lanes and t - s (a + b) in the imaginary ones: one more.
 	for (; 2 * k + 2 < m; k += 2)
 	{
-		const __m256d a = loadPair (in + 2 * k);                         // in[k], in[k + 1]
-		const __m256d mirror = loadPair (in + 2 * (m - k - 1));          // in[M - k - 1], in[M - k]
-		const __m256d b = _mm256_xor_pd (_mm256_permute2f128_pd (mirror, mirror, 0x01), conjugate);
-		const __m256d e = _mm256_mul_pd (s, _mm256_add_pd (a, b));
-		const __m256d d = _mm256_sub_pd (a, b);
+		const __m256d a = loadPair (in + 2 * k);                // in[k], in[k + 1]
+		const __m256d mirror = loadPair (in + 2 * (m - k - 1)); // in[M - k - 1], in[M - k]
+		const __m256d b = _mm256_permute2f128_pd (mirror, mirror, 0x01);
+		const __m256d sum = _mm256_fmsubadd_pd (a, one, b);  // a + conj (m)
+		const __m256d d = _mm256_fmaddsub_pd (a, one, b);    // a - conj (m)
 		const __m256d w = _mm256_loadu_pd (u + 2 * k);
 		// t = w d: (wr dr - wi di) + i (wr di + wi dr)
 		const __m256d wr = _mm256_movedup_pd (w);
 		const __m256d wi = _mm256_permute_pd (w, 0xF);
 		const __m256d t = _mm256_fmaddsub_pd (wr, d, _mm256_mul_pd (wi, _mm256_permute_pd (d, 0x5)));
-		const __m256d low = _mm256_add_pd (e, t);
-		const __m256d high = _mm256_xor_pd (_mm256_sub_pd (e, t), conjugate); // out[M - k], out[M - k - 1]
+		const __m256d low = _mm256_fmadd_pd (sum, s, t);
+		const __m256d high = _mm256_fmaddsub_pd (sum, sAlternating, t); // out[M - k], out[M - k - 1]
 		storePair (out + 2 * k, low);
 		storePair (out + 2 * (m - k - 1), _mm256_permute2f128_pd (high, high, 0x01));
 	}
