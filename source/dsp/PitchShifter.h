@@ -17,8 +17,14 @@
 // the Zavoz Odurez (2) or the harmonizer base (0); kAlignment is the buffer alignment. The
 // remaining constants select nothing in this build.
 //
-// Sample buffers are of type T; spectra, magnitudes, phases and the transforms are double in both
-// instantiations.
+// Sample buffers are of type T; spectra, magnitudes and phases are double in both instantiations,
+// and so is the analysis transform; the resynthesis transform runs at T's precision.
+//
+// This class holds the state and runs the hop's stages in order (runHop); each stage lives in a
+// file of its own: the windows (GrainWindows.h), the transforms (SplitRealFft.h, RealFft.h), the
+// polar form (PolarForm.h), the peaks and their regions (PeakPicking.h), the phase locking
+// (PhaseLocking.h), the grain resampling (FrameResampler.h), the post filters (PostFilters.h) and
+// the fading paths (FadingPath.h).
 //
 // Threads: construction, setSampleRate, setMaxBlockSize and releaseBuffers on the set-up thread
 // while processing is stopped. configure runs there too, and on the audio thread when the DSP
@@ -28,13 +34,17 @@
 // allocate, lock and throw nothing.
 
 #include "dsp/AlignedArray.h"
+#include "dsp/FadingPath.h"
 #include "dsp/FrameResampler.h"
+#include "dsp/GrainWindows.h"
 #include "dsp/Ramp.h"
 #include "dsp/RampSmoother3.h"
 #include "dsp/RealFft.h"
 #include "dsp/SplitRealFft.h"
 #include "dsp/PeakPicking.h"
 #include "dsp/PhaseLocking.h"
+#include "dsp/PolarForm.h"
+#include "dsp/PostFilters.h"
 #include "dsp/VectorLoops.h"
 
 #include <immintrin.h>
@@ -380,65 +390,14 @@ public:
 
 		cutFrequency = postFilterFrequency * T (ratio);
 		boostFrequency = postFilterFrequency * std::sqrt (T (ratio));
-		designPostFilter (cutCoefficients, cutFrequency, postFilterBandwidth, -postFilterGainDb, sampleRate);
-		designPostFilter (boostCoefficients, boostFrequency, postFilterBandwidth, postFilterGainDb, sampleRate);
+		designBell (cutCoefficients, cutFrequency, postFilterBandwidth, -postFilterGainDb, sampleRate);
+		designBell (boostCoefficients, boostFrequency, postFilterBandwidth, postFilterGainDb, sampleRate);
 		if (split)
 		{
 			// The main path now starts from silence: its filter starts at the new design.
 			cutCoefficients.snap ();
 			boostCoefficients.snap ();
 		}
-	}
-
-	/** Bell section design (gain gainDb at f0, bandwidth as quality): new smoother targets.
-	    secondFrequency (a two-frequency design) is not used: always -1. */
-	static void designPostFilter (CRampSmoother3<T>& smoother, T f0, T bandwidth, T gainDb, T sr,
-	                              T secondFrequency = T (-1))
-	{
-		T a, theta, k, s, c, q, v;
-		if constexpr (std::is_same_v<T, double>)
-		{
-			a = std::exp2 (gainDb * 0.16609640474436813);
-			const double omega = std::min (kTwoPi * f0, 3.015928947446201 * sr);
-			theta = std::min (omega / sr, 3.015928947446201);
-			const double x = omega * 0.5 / sr;
-			k = x / std::tan (x);
-			s = std::sin (theta);
-			c = std::cos (theta);
-			q = 1.0 / (k * bandwidth);
-			v = theta / std::sqrt (a);
-		}
-		else
-		{
-			a = exp2f (gainDb * 0.1660964f);
-			const float omega = std::min (6.2831855f * f0, 3.015929f * sr);
-			theta = std::min (omega / sr, 3.015929f);
-			const float x = omega * 0.5f / sr;
-			k = x / tanf (x);
-			s = sinf (theta);
-			c = cosf (theta);
-			q = 1.0f / (k * bandwidth);
-			// A correctly rounded root, not the rsqrtss estimate: that estimate differs between
-			// processor makers, and a Newton step does not make it exact, so the float output
-			// would differ from one machine to the next.
-			v = theta / std::sqrt (a);
-		}
-		const T theta2 = theta * theta;
-		const T den = q * (s * theta * v) + ((T (1) - c) * theta2 + theta2 * (T (1) + c));
-		const T g = std::sqrt ((T (1) + c) / den);
-		smoother.setTarget (0, (s * theta * T (2) * g) / (T (1) + c));
-		smoother.setTarget (1, g * (v * q));
-		smoother.setTarget (2, a - T (1));
-	}
-
-	/** One sample of a bell section: coefficients c[3], states st[3] (band-pass, its integrator,
-	    previous input). All-zero coefficients pass x unchanged. */
-	static T runSection (const T* c, T* st, T x)
-	{
-		st[1] = st[1] + c[0] * st[0];
-		st[0] = st[0] - c[0] * (c[1] * (st[0] - T (0.5) * (x + st[2])) + st[1]);
-		st[2] = x;
-		return x + c[2] * st[0];
 	}
 
 	//------------------------------------------------------------------------------------------
@@ -517,29 +476,11 @@ public:
 		}
 		const Complex* X = analysis ();
 		dcValue = X[0].real ();
-		const double* s = reinterpret_cast<const double*> (X);
 		double* mag = magnitudes.data ();
-		int32_t k = 0;
-		for (; k + 4 <= binCount; k += 4)
-		{
-			__m256d re, im;
-			loadBins (s, k, re, im);
-			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (_mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im))));
-		}
-		for (; k < binCount; ++k)
-			mag[k] = std::hypot (s[2 * k], s[2 * k + 1]);
+		magnitudesOf (mag, X, binCount);
 		taperEdge = (flags & kShiftingUp) ? keptBins : 0;
 		if (taperEdge > 0)
 			taperBelowKeptBand (mag);
-	}
-
-	/** Real and imaginary parts of bins k .. k + 3 of the interleaved spectrum s. */
-	static void loadBins (const double* s, int32_t k, __m256d& re, __m256d& im)
-	{
-		const __m256d a = _mm256_loadu_pd (s + 2 * k);
-		const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
-		re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
-		im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
 	}
 
 	/** The taper factor of bin keptBins - j (j = 1 .. taper - 1): j / taper, the kept band ends in
@@ -569,25 +510,11 @@ public:
 	{
 		const Complex* X = analysis ();
 		dcValue = X[0].real ();
-		const double* s = reinterpret_cast<const double*> (X);
 		// The power goes to the scratch (free between the transform and the propagation), the
 		// magnitudes are its roots, taken in the same pass; the few tapered bins take theirs again.
 		double* power = phaseWork.data ();
 		double* mag = magnitudes.data ();
-		int32_t k = 0;
-		for (; k + 4 <= binCount; k += 4)
-		{
-			__m256d re, im;
-			loadBins (s, k, re, im);
-			const __m256d p = _mm256_fmadd_pd (re, re, _mm256_mul_pd (im, im));
-			_mm256_storeu_pd (power + k, p);
-			_mm256_storeu_pd (mag + k, _mm256_sqrt_pd (p));
-		}
-		for (; k < binCount; ++k)
-		{
-			power[k] = std::fma (s[2 * k], s[2 * k], s[2 * k + 1] * s[2 * k + 1]);
-			mag[k] = std::sqrt (power[k]);
-		}
+		powerAndMagnitudesOf (power, mag, X, binCount);
 		taperEdge = (flags & kShiftingUp) ? keptBins : 0;
 		if (taperEdge > 0)
 		{
@@ -771,43 +698,13 @@ public:
 		return frame;
 	}
 
-	/** Builds the symmetric window of even length 2h into w: 0.5 - 0.5 cos(pi k / h), the periodic
-	    Hann window (0 at k = 0, 1 at k = h). */
-	void buildWindow (T* w, int32_t length) const
-	{
-		const int32_t h = length / 2;
-		if (h <= 0)
-			return;
-		const T inv = T (1) / T (h);
-		for (int32_t k = 0; k <= h; ++k)
-			w[k] = piRamp[k] * inv;
-		vec::cosine (w, h + 1);
-		for (int32_t k = 0; k <= h; ++k)
-			w[k] = T (0.5) - T (0.5) * w[k];
-		for (int32_t k = 1; k < h; ++k)
-			w[2 * h - k] = w[k];
-	}
+	/** Window of even length into w (GrainWindows.h). */
+	void buildWindow (T* w, int32_t length) const { buildHannWindow (w, piRamp.data (), length); }
 
-	/** The analysis window for a grain of d samples: a slow rise over N - d/2 samples to 1 at the
-	    grain's centre, then a fast fall over d/2. */
+	/** The analysis window for a grain of d samples (GrainWindows.h). */
 	void buildAnalysisWindow (int32_t d)
 	{
-		const int32_t n = fftSize;
-		const int32_t h = d / 2;
-		const int32_t a = n - h;
-		T* w = analysisWindow.data ();
-		const T invA = T (1) / T (a);
-		for (int32_t i = 0; i <= a; ++i)
-			w[i] = piRamp[i] * invA;
-		vec::cosine (w, a + 1);
-		for (int32_t i = 0; i <= a; ++i)
-			w[i] = T (0.5) - T (0.5) * w[i];
-		const T invH = T (1) / T (h);
-		for (int32_t k = 1; k < h; ++k)
-			w[a + k] = piRampReversed[n - h + k - 1] * invH;
-		vec::cosine (w + a + 1, h - 1);
-		for (int32_t k = 1; k < h; ++k)
-			w[a + k] = T (0.5) - T (0.5) * w[a + k];
+		Tamso::buildAnalysisWindow (analysisWindow.data (), piRamp.data (), piRampReversed.data (), fftSize, d);
 	}
 
 	/** The unscaled synthesis window of length d (an odd d: length d - 1 and a zero last entry). */
@@ -952,43 +849,8 @@ public:
 	int32_t lastGrainKind = -1;          // kWindowedGrain, kPassThroughGrain, or kNoGrain since reset
 	bool passThroughGrain = false;       // the last synthesizeFrame took the pass-through
 
-	/** The fading paths. The post filters follow the effective ratio, and a design made for the
-	    new ratio can raise the old grains' content far above its steady level (shifting from -48
-	    to +48 semitones, the old 27.5 Hz tone passes the new filters 8 dB louder than the old
-	    ones). When the host changes the geometry between blocks, the grains made so far move to a
-	    fading path and play out there through the filters they had (coefficients and states),
-	    while the new grains start in an empty outputAccumulator through filters set at the new
-	    design. A path ends once its grains have played and its filters have rung out. With every
-	    path busy (automation that moves the shift faster than the grains play), the two paths
-	    (the main one included) made for the nearest ratios are joined, through the newer one's
-	    design. */
-	struct FadingPath
-	{
-		AlignedArray<T> accumulator; // entry for entry with outputAccumulator
-		CRampSmoother3<T> cut;
-		CRampSmoother3<T> boost;
-		T cutState[3] = {0, 0, 0};
-		T boostState[3] = {0, 0, 0};
-		T peak = 0;          // largest sample the path has had to play: its divergence guard's scale
-		int32_t dirty = 0;   // leading entries of accumulator that may be non-zero
-		int32_t ringOut = 0; // samples the filters still run once the grains have played
-		uint32_t age = 0;    // order of the moves: a smaller value moved earlier
-		double ratio = 1;    // the effective ratio the grains and the filters were made for
-		bool active = false;
-
-		/** Silences and frees the path. */
-		void end ()
-		{
-			if (dirty > 0)
-				std::memset (static_cast<void*> (accumulator.data ()), 0, sizeof (T) * static_cast<size_t> (dirty));
-			dirty = 0;
-			ringOut = 0;
-			peak = 0;
-			cutState[0] = cutState[1] = cutState[2] = 0;
-			boostState[0] = boostState[1] = boostState[2] = 0;
-			active = false;
-		}
-	};
+	/** The fading paths (FadingPath.h). */
+	using FadingPath = CFadingPath<T>;
 	static constexpr int32_t kFadingPaths = 4;
 	FadingPath fadingPaths[kFadingPaths];
 	AlignedArray<T> fadingSum;  // the fading paths' filtered output over one block
@@ -1320,7 +1182,7 @@ private:
 				FadingPath* newer = &fadingPaths[pairB];
 				if (older->age > newer->age)
 					std::swap (older, newer);
-				join (*newer, older->accumulator.data (), older->dirty, older->cutState, older->boostState, older->peak);
+				newer->join (older->accumulator.data (), older->dirty, older->cutState, older->boostState, older->peak);
 				older->end ();
 				target = older;
 			}
@@ -1331,7 +1193,7 @@ private:
 		// The guard's scale: the largest of the grains' samples still to play.
 		const T peak = vec::absMax (acc, used);
 		if (target->active)
-			join (*target, acc, used, cutState, boostState, peak);
+			target->join (acc, used, cutState, boostState, peak);
 		else
 		{
 			std::memcpy (target->accumulator.data (), acc, sizeof (T) * static_cast<size_t> (used));
@@ -1346,40 +1208,10 @@ private:
 		target->boost = boostCoefficients;
 		target->ratio = ratio;
 		target->age = fadingAge++;
-		target->ringOut = kFadingRingOutPerRate * rateFactor;
+		target->ringOut = FadingPath::kRingOutPerRate * rateFactor;
 		clearRange (acc, used);
 		cutState[0] = cutState[1] = cutState[2] = 0;
 		boostState[0] = boostState[1] = boostState[2] = 0;
-	}
-
-	/** Other grains (content[0, dirty) with the filter states they have reached) join path, which
-	    keeps its design: the filters are linear, so with one set of coefficients the summed states
-	    continue both outputs. */
-	static void join (FadingPath& path, const T* content, int32_t dirty, const T* cutStates, const T* boostStates, T peak)
-	{
-		vec::accumulate (path.accumulator.data (), content, dirty);
-		for (int32_t i = 0; i < 3; ++i)
-		{
-			path.cutState[i] += cutStates[i];
-			path.boostState[i] += boostStates[i];
-		}
-		path.dirty = std::max (path.dirty, dirty);
-		path.peak = std::max (path.peak, peak);
-	}
-
-	// Once its grains have played, a fading path's filters run on until every state is below a
-	// millionth of the path's peak (-120 dB), at most one second (48000 samples at 48 kHz): the
-	// broad bells are overdamped, and the slow one of their two poles rings for tens of
-	// milliseconds at the lowest designs (a cut at 37.5 Hz).
-	static constexpr int32_t kFadingRingOutPerRate = 48000;
-
-	static bool rungOut (const FadingPath& path)
-	{
-		const T floor = T (1e-6) * path.peak;
-		for (int32_t i = 0; i < 3; ++i)
-			if (!(std::fabs (path.cutState[i]) <= floor) || !(std::fabs (path.boostState[i]) <= floor))
-				return false;
-		return true;
 	}
 
 	/** One chunk of n samples of every fading path: its grains times the wet gain (gains per
@@ -1415,7 +1247,7 @@ private:
 				clearRange (acc, path.dirty);
 				path.dirty = 0;
 				path.ringOut -= n;
-				if (path.ringOut <= 0 || rungOut (path))
+				if (path.ringOut <= 0 || path.rungOut ())
 					path.end ();
 			}
 		}
@@ -1540,41 +1372,6 @@ private:
 
 		// 25: dry sum.
 		vec::accumulate (buffer, dryBlock.data (), count);
-	}
-
-	/** The two post-filter sections over in[0, count) into out, states in locals. After every
-	    sample the guard checks the band states against limit (twice the block's wet peak; it also
-	    trips on anything that is not a number, so one NaN cannot stay in the states): when it
-	    trips, the states restart from zero with the coefficients at their targets and the result
-	    is false (out is then not to be used). */
-	static bool runPostFilters (const T* in, T* out, int32_t count, T limit, CRampSmoother3<T>& cut, T* cutStates,
-	                            CRampSmoother3<T>& boost, T* boostStates)
-	{
-		T cs[3] = {cutStates[0], cutStates[1], cutStates[2]};
-		T bs[3] = {boostStates[0], boostStates[1], boostStates[2]};
-		bool diverged = false;
-		for (int32_t i = 0; i < count; ++i)
-		{
-			cut.advance ();
-			const T y = runSection (cut.current, cs, in[i]);
-			boost.advance ();
-			out[i] = runSection (boost.current, bs, y);
-			if (!(std::fabs (cs[0]) <= limit) || !(std::fabs (bs[0]) <= limit))
-			{
-				diverged = true;
-				break;
-			}
-		}
-		if (diverged)
-		{
-			cs[0] = cs[1] = cs[2] = 0;
-			bs[0] = bs[1] = bs[2] = 0;
-			cut.snap ();
-			boost.snap ();
-		}
-		std::copy (cs, cs + 3, cutStates);
-		std::copy (bs, bs + 3, boostStates);
-		return !diverged;
 	}
 
 	// Steps 7 to 20 on the frame frameInput ()[0, fftSize).

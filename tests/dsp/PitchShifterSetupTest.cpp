@@ -401,7 +401,7 @@ double sectionGainDb (std::vector<CRampSmoother3<T>> sections, double freq, doub
 	{
 		T x = i == 0 ? T (1) : T (0);
 		for (size_t s = 0; s < sections.size (); ++s)
-			x = Zavoz<T>::runSection (sections[s].current, states[s].data (), x);
+			x = Tamso::bellSection (sections[s].current, states[s].data (), x);
 		sum += static_cast<double> (x) * std::polar (1.0, -2.0 * M_PI * freq * i / rate);
 	}
 	return 20.0 * std::log10 (std::abs (sum));
@@ -412,7 +412,7 @@ CRampSmoother3<T> designed (double f0, double gainDb, double rate)
 {
 	CRampSmoother3<T> s;
 	s.setLength (96);
-	Zavoz<T>::designPostFilter (s, T (f0), T (0.1), T (gainDb), T (rate));
+	Tamso::designBell (s, T (f0), T (0.1), T (gainDb), T (rate));
 	s.snap ();
 	return s;
 }
@@ -459,7 +459,7 @@ TYPED_TEST (ShifterSetup, ZeroCoefficientsPassTheInput)
 	const T c[3] = {0, 0, 0};
 	T st[3] = {0, 0, 0};
 	for (T x : {T (0.25), T (-1), T (3)})
-		EXPECT_EQ (Zavoz<T>::runSection (c, st, x), x);
+		EXPECT_EQ (Tamso::bellSection (c, st, x), x);
 }
 
 TYPED_TEST (ShifterSetup, SmootherRampsExactlyOverItsLength)
