@@ -54,6 +54,7 @@ struct Entry
 	typename Fftw<R>::Plan forward = nullptr;
 	typename Fftw<R>::Plan inverse = nullptr;
 	AlignedArray<std::complex<double>> twiddles; // forward's, then inverse's
+	bool fromWisdom = false;
 };
 
 template <typename R>
@@ -84,13 +85,18 @@ PlanCache<R>& cache ()
 constexpr unsigned kForwardFlags = FFTW_PRESERVE_INPUT;
 constexpr unsigned kInverseFlags = FFTW_DESTROY_INPUT;
 
-/** A plan from the carried wisdom; FFTW's estimate when the wisdom has none for the size. */
+/** A plan from the carried wisdom; FFTW's estimate when the wisdom has none for the size
+    (fromWisdom is then cleared). */
 template <typename R>
-typename Fftw<R>::Plan planOne (int m, typename Fftw<R>::Cpx* in, typename Fftw<R>::Cpx* out, int sign, unsigned flags)
+typename Fftw<R>::Plan planOne (int m, typename Fftw<R>::Cpx* in, typename Fftw<R>::Cpx* out, int sign, unsigned flags,
+                                bool& fromWisdom)
 {
 	auto plan = Fftw<R>::plan (m, in, out, sign, flags | FFTW_MEASURE | FFTW_WISDOM_ONLY);
 	if (!plan)
+	{
+		fromWisdom = false;
 		plan = Fftw<R>::plan (m, in, out, sign, flags | FFTW_ESTIMATE);
+	}
 	return plan;
 }
 
@@ -120,8 +126,9 @@ Entry<R>* planFor (int32_t points)
 		throw std::bad_alloc ();
 	}
 	auto entry = std::make_unique<Entry<R>> ();
-	entry->forward = planOne<R> (m, in, out, FFTW_FORWARD, kForwardFlags);
-	entry->inverse = planOne<R> (m, in, out, FFTW_BACKWARD, kInverseFlags);
+	entry->fromWisdom = true;
+	entry->forward = planOne<R> (m, in, out, FFTW_FORWARD, kForwardFlags, entry->fromWisdom);
+	entry->inverse = planOne<R> (m, in, out, FFTW_BACKWARD, kInverseFlags, entry->fromWisdom);
 	Fftw<R>::release (in);
 	Fftw<R>::release (out);
 	if (!entry->forward || !entry->inverse)
@@ -227,6 +234,12 @@ template <typename R>
 void SplitRealFft<R>::prepare (int32_t points)
 {
 	planFor<R> (points);
+}
+
+template <typename R>
+bool SplitRealFft<R>::plannedFromWisdom (int32_t points)
+{
+	return planFor<R> (points)->fromWisdom;
 }
 
 template <typename R>

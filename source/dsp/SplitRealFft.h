@@ -53,6 +53,10 @@ public:
 	/** True when plans for N points exist already (setup(N) would not plan). */
 	static bool isPrepared (int32_t points);
 
+	/** True when both plans for N points come from the carried wisdom (planning them if needed);
+	    false when FFTW had to estimate one, which makes the output depend on FFTW's build. */
+	static bool plannedFromWisdom (int32_t points);
+
 	/** work: the float transform's N / 2 + 1 complex floats (unused by the double one, which
 	    works in Y). */
 	void forward (const R* x, Complex* Y, std::complex<R>* work = nullptr) const noexcept;

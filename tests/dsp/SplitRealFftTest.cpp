@@ -145,3 +145,17 @@ TEST (SplitRealFft, DoubleMatchesFftwsRealTransformToRounding)
 		EXPECT_LT (relativeError (a.data (), b.data (), size), 1e-15 * std::log2 (n));
 	}
 }
+
+TEST (SplitRealFft, TheShiftersSizesArePlannedFromTheCarriedWisdom)
+{
+	// Every frame size of every rate and mode (2048 and 4096 points times the rate factor), in both
+	// precisions: so the output is the same on every machine. Regenerate the wisdom with
+	// bench/fft_wisdom when this fails.
+	for (int32_t factor : {1, 2, 4, 8, 16})
+		for (int32_t points : {2048 * factor, 4096 * factor})
+		{
+			SCOPED_TRACE (points);
+			EXPECT_TRUE (Tamso::SplitRealFft<double>::plannedFromWisdom (points));
+			EXPECT_TRUE (Tamso::SplitRealFft<float>::plannedFromWisdom (points));
+		}
+}
