@@ -7,9 +7,10 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
@@ -201,7 +202,9 @@ TEST_F (Factory, EveryCallReturnsTheSameFactory)
 }
 
 // A private copy of the module, so that driving its entry counter to zero cannot disturb the
-// module the other tests share.
+// module the other tests share. It lives in a new folder beside the built bundle: a temporary
+// folder may be mounted noexec (the copy would not load), and a name made from the process id
+// may be left over from another run or user.
 class PrivateModule : public PluginTest
 {
 protected:
@@ -209,7 +212,9 @@ protected:
 	{
 		PluginTest::SetUp ();
 		namespace fs = std::filesystem;
-		dir = fs::temp_directory_path () / ("tamso-module-" + std::to_string (::getpid ()));
+		std::string pattern = (fs::path (bundlePath ()).parent_path () / "private-module-XXXXXX").string ();
+		ASSERT_NE (::mkdtemp (pattern.data ()), nullptr) << pattern << ": " << std::strerror (errno);
+		dir = pattern;
 		const fs::path binaryDir = dir / "Tamso.vst3" / "Contents" / "x86_64-linux";
 		fs::create_directories (binaryDir);
 		fs::copy_file (module ().binaryPath (), binaryDir / "Tamso.so", fs::copy_options::overwrite_existing);
