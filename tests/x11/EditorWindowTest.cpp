@@ -43,9 +43,9 @@ class EditorWindow : public ::testing::TestWithParam<X11Host::Embedding>
 protected:
 	void SetUp () override
 	{
+		if (!Tamso::Test::xvfbRunning ())
+			return;
 		XvfbServer& xvfb = XvfbServer::shared ();
-		if (!xvfb.ok ())
-			GTEST_SKIP () << "Xvfb cannot start here: " << xvfb.error ();
 		// The plug-in finds the display the way any X client does.
 		setenv ("DISPLAY", xvfb.display ().c_str (), 1);
 		ASSERT_NE (bundle (), nullptr);
@@ -320,7 +320,7 @@ TEST_P (EditorWindow, ReleasedWithoutBeingRemovedItGivesEverythingBack)
 TEST_P (EditorWindow, WithoutAnXServerTheViewFailsCleanly)
 {
 	// The host's window is on the real server; the plug-in finds none.
-	setenv ("DISPLAY", ":4095", 1);
+	setenv ("DISPLAY", Tamso::Test::displayWithoutServer ().c_str (), 1);
 	IPtr<IPlugView> view = owned (plugin->controller ()->createView ("editor"));
 	ASSERT_TRUE (view);
 	EXPECT_NE (host->openView (view), kResultOk);

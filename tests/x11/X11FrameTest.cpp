@@ -59,7 +59,8 @@ TEST (X11FrameOpen, FailsCleanlyWithoutADisplay)
 		const char* name;
 		const char* display;
 	};
-	const Case cases[] = {{"DISPLAY unset", nullptr}, {"no server there", ":4093"}, {"malformed", "no-such-host/x:"}};
+	const std::string nowhere = displayWithoutServer ();
+	const Case cases[] = {{"DISPLAY unset", nullptr}, {"no server there", nowhere.c_str ()}, {"malformed", "no-such-host/x:"}};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE (c.name);

@@ -307,9 +307,9 @@ TEST_F (X11HostView, AViewThatCannotOpenLeavesNothingBehind)
 // active and focused. As a child window (Ardour) the host does none of this.
 TEST (X11HostXEmbed, EmbedsOnlyAWindowThatSpeaksXEmbedAndMapsIt)
 {
+	if (!xvfbRunning ())
+		return;
 	Host::XvfbServer& server = Host::XvfbServer::shared ();
-	if (!server.ok ())
-		GTEST_SKIP () << "no windowed tests: " << server.error ();
 	ScopedEnvironment display ("DISPLAY", server.display ().c_str ());
 	const uint32_t unmapped[] = {1, 0};
 	const uint32_t mapped[] = {1, 1};

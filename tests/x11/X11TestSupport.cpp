@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <xcb/xcb.h>
 
 using namespace VSTGUI;
 using namespace Steinberg;
@@ -79,7 +82,7 @@ RunLoopBridge::RunLoopBridge (Linux::IRunLoop* runLoop) : loop (runLoop)
 RunLoopBridge::~RunLoopBridge ()
 {
 	for (auto& e : events)
-		loop->unregisterEventHandler (e.second);
+		loop->unregisterEventHandler (e.adapter);
 	for (auto& t : timers)
 		loop->unregisterTimer (t.second);
 }
@@ -90,18 +93,26 @@ bool RunLoopBridge::registerEventHandler (int fd, X11::IEventHandler* handler)
 	adapter->target = handler;
 	if (loop->registerEventHandler (adapter, fd) != kResultTrue)
 		return false;
-	events.emplace_back (handler, adapter);
+	events.push_back ({handler, fd, adapter});
 	return true;
 }
 
 bool RunLoopBridge::unregisterEventHandler (X11::IEventHandler* handler)
 {
-	auto it = std::find_if (events.begin (), events.end (), [handler] (const auto& e) { return e.first == handler; });
+	auto it = std::find_if (events.begin (), events.end (), [handler] (const auto& e) { return e.handler == handler; });
 	if (it == events.end ())
 		return false;
-	IPtr<EventAdapter> adapter = it->second;
+	IPtr<EventAdapter> adapter = it->adapter;
 	events.erase (it);
 	return loop->unregisterEventHandler (adapter) == kResultTrue;
+}
+
+std::vector<int> RunLoopBridge::descriptors () const
+{
+	std::vector<int> out;
+	for (const auto& e : events)
+		out.push_back (e.fd);
+	return out;
 }
 
 bool RunLoopBridge::registerTimer (uint64_t intervalMs, X11::ITimerHandler* handler)
@@ -277,11 +288,76 @@ bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t 
 	return true;
 }
 
+Host::Screenshot waitForPixels (Host::X11Host& host, const std::function<bool (const Host::Screenshot&)>& done,
+                                uint32_t windowId, uint32_t timeoutMs)
+{
+	Host::Screenshot shot;
+	waitFor (
+	    host,
+	    [&] {
+		    shot = host.screenshot (windowId);
+		    return !shot.empty () && done (shot);
+	    },
+	    timeoutMs);
+	return shot;
+}
+
+bool waitForUnread (int fd, size_t bytes, uint32_t timeoutMs)
+{
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
+	while (true)
+	{
+		int unread = 0;
+		if (::ioctl (fd, FIONREAD, &unread) != 0)
+			return false;
+		if (static_cast<size_t> (unread) >= bytes)
+			return true;
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now ()).count ();
+		if (left <= 0)
+			return false;
+		// Readable says only that something came: look again after each arrival.
+		pollfd p {fd, POLLIN, 0};
+		if (unread == 0)
+			::poll (&p, 1, static_cast<int> (left));
+		else
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+}
+
+bool xvfbRunning ()
+{
+	const Host::XvfbServer& server = Host::XvfbServer::shared ();
+	if (server.ok ())
+		return true;
+	[&server] {
+		if (!server.installed ())
+			GTEST_SKIP () << "no windowed tests: " << server.error ();
+		FAIL () << "Xvfb is installed but does not run: " << server.error ();
+	}();
+	return false;
+}
+
+std::string displayWithoutServer ()
+{
+	// High numbers, where no server is started by default; one that answers is passed over.
+	for (int n = 4093; n < 4093 + 1000; ++n)
+	{
+		const std::string display = ":" + std::to_string (n);
+		xcb_connection_t* c = xcb_connect (display.c_str (), nullptr);
+		const bool none = xcb_connection_has_error (c) != 0;
+		xcb_disconnect (c);
+		if (none)
+			return display;
+	}
+	ADD_FAILURE () << "every display from :4093 to :5092 has a server";
+	return ":4093";
+}
+
 void WindowedTest::SetUp ()
 {
+	if (!xvfbRunning ())
+		return;
 	Host::XvfbServer& server = Host::XvfbServer::shared ();
-	if (!server.ok ())
-		GTEST_SKIP () << "no windowed tests: " << server.error ();
 	display.emplace ("DISPLAY", server.display ().c_str ());
 	host = std::make_unique<Host::X11Host> (server.display (), 400, 300, embedding ());
 	ASSERT_TRUE (host->isOpen ()) << host->error ();

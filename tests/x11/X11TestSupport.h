@@ -53,12 +53,20 @@ public:
 	bool unregisterTimer (VSTGUI::X11::ITimerHandler* handler) override;
 
 	size_t registered () const { return events.size () + timers.size (); }
+	/** The descriptors registered now, in the order they were registered. */
+	std::vector<int> descriptors () const;
 
 private:
 	struct EventAdapter;
 	struct TimerAdapter;
 	Steinberg::IPtr<Steinberg::Linux::IRunLoop> loop;
-	std::vector<std::pair<VSTGUI::X11::IEventHandler*, Steinberg::IPtr<EventAdapter>>> events;
+	struct Registration
+	{
+		VSTGUI::X11::IEventHandler* handler;
+		int fd;
+		Steinberg::IPtr<EventAdapter> adapter;
+	};
+	std::vector<Registration> events;
 	std::vector<std::pair<VSTGUI::X11::ITimerHandler*, Steinberg::IPtr<TimerAdapter>>> timers;
 };
 
@@ -172,8 +180,27 @@ std::string embeddingName (const ::testing::TestParamInfo<Host::X11Host::Embeddi
     stops a test that would otherwise hang: every wait ends as soon as its event has happened. */
 bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t timeoutMs = 10000);
 
+/** Runs the host's run loop until a screenshot of the window (0: the host's) shows what done
+    looks for, and returns the last one taken. Another client's drawing reaches the server on its
+    own connection, in no order with the host's requests: what it drew shows up a little later. */
+Host::Screenshot waitForPixels (Host::X11Host& host, const std::function<bool (const Host::Screenshot&)>& done,
+                                uint32_t windowId = 0, uint32_t timeoutMs = 10000);
+
+/** Waits (at most timeoutMs) until at least bytes can be read from a descriptor without reading
+    it; false when they cannot by then. */
+bool waitForUnread (int fd, size_t bytes, uint32_t timeoutMs = 10000);
+
+/** Whether the shared Xvfb runs. When it does not, the test is skipped if no Xvfb is installed
+    (reported as such) and fails if one is: a server that is there but does not start is a fault
+    of the machine to see, not a reason for the windowed tests to pass with nothing run. The
+    caller returns when this is false. */
+bool xvfbRunning ();
+
+/** A display (":N") at which no X server answers now. */
+std::string displayWithoutServer ();
+
 /** A private Xvfb with DISPLAY pointing at it, and a windowed host on it. Tests skip (with the
-    reason) only when Xvfb cannot start. */
+    reason) only when Xvfb is not installed, and fail when it does not start. */
 class WindowedTest : public ::testing::Test
 {
 protected:

@@ -63,6 +63,7 @@ XvfbServer::XvfbServer (int width, int height, int timeoutMs)
 		why = "Xvfb is not installed (Debian package xvfb)";
 		return;
 	}
+	found = true;
 	char logTemplate[] = "/tmp/tamso-xvfb-XXXXXX";
 	const int logFd = ::mkstemp (logTemplate);
 	if (logFd < 0)

@@ -20,6 +20,8 @@ public:
 	XvfbServer& operator= (const XvfbServer&) = delete;
 
 	bool ok () const { return !displayName.empty (); }
+	/** Whether there was an Xvfb to start (on PATH): when there was and ok() is false, it failed. */
+	bool installed () const { return found; }
 	/** ":N" of the running server ("" when it did not start). */
 	const std::string& display () const { return displayName; }
 	/** Why the server did not start. */
@@ -32,6 +34,7 @@ private:
 	void stop ();
 
 	pid_t pid {-1};
+	bool found {false};
 	std::string displayName;
 	std::string why;
 	std::string logPath;
