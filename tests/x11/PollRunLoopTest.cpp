@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace Steinberg;
 using Tamso::Host::PollRunLoop;
@@ -83,7 +86,10 @@ TEST (PollRunLoop, HandlersMayUnregisterThemselvesAndOthersFromTheirCallbacks)
 	second.action = first.action;
 	a.write ();
 	b.write ();
-	loop.runFor (50);
+	// Whole runs (each ends only between rounds) until the round with both readable has been.
+	const auto end = PollRunLoop::Clock::now () + std::chrono::seconds (10);
+	while (first.calls + second.calls == 0 && PollRunLoop::Clock::now () < end)
+		loop.runFor (10);
 	EXPECT_EQ (first.calls + second.calls, 1);
 	EXPECT_EQ (loop.eventHandlerCount (), 0u);
 	EXPECT_EQ (first.refs, 1u);
@@ -100,21 +106,39 @@ TEST (PollRunLoop, HandlersMayUnregisterThemselvesAndOthersFromTheirCallbacks)
 
 TEST (PollRunLoop, TimersTickAtTheirIntervalAndStopFromTheirCallbacks)
 {
+	using Clock = PollRunLoop::Clock;
+	using std::chrono::milliseconds;
 	Timer slow, zero, once;
 	PollRunLoop loop;
+	// When the slow timer's ticks came. Its second keeps the loop busy for five intervals, as a
+	// host's user-interface thread busy elsewhere would.
+	std::vector<Clock::time_point> ticks;
+	slow.action = [&] {
+		ticks.push_back (Clock::now ());
+		if (ticks.size () == 2)
+			std::this_thread::sleep_for (milliseconds (250));
+	};
+	const Clock::time_point start = Clock::now ();
 	ASSERT_EQ (loop.registerTimer (&slow, 50), kResultTrue);
 	ASSERT_EQ (loop.registerTimer (&zero, 0), kResultTrue);
 	ASSERT_EQ (loop.registerTimer (&once, 10), kResultTrue);
 	EXPECT_EQ (loop.registerTimer (&once, 10), kInvalidArgument);
 	once.action = [&] { loop.unregisterTimer (&once); };
-	loop.runFor (500);
-	EXPECT_GE (slow.calls, 6);
-	EXPECT_LE (slow.calls, 10);
+	ASSERT_TRUE (loop.runUntil ([&] { return slow.calls >= 6 && zero.calls >= 10; }, 10000));
+	const auto elapsed = std::chrono::duration_cast<milliseconds> (Clock::now () - start);
+
+	// Never early, however late the loop runs: the n-th tick not before n intervals.
+	for (size_t n = 1; n <= ticks.size (); ++n)
+		EXPECT_GE (ticks[n - 1] - start, n * milliseconds (50)) << "tick " << n;
+	// A late tick brings no burst of ticks catching up: whatever the delays, four ticks in a row
+	// span more than one interval.
+	for (size_t n = 3; n < ticks.size (); ++n)
+		EXPECT_GT (ticks[n] - ticks[n - 3], milliseconds (50)) << "ticks " << n - 2 << " to " << n + 1;
 	EXPECT_EQ (once.calls, 1);
-	// A zero interval ticks at most once a millisecond instead of spinning.
-	EXPECT_GE (zero.calls, 10);
-	EXPECT_LE (zero.calls, 510);
-	EXPECT_LE (loop.statistics ().wakeups, 520u);
+	// A zero interval ticks at most once a millisecond instead of spinning, and the loop wakes
+	// for nothing but ticks.
+	EXPECT_LE (zero.calls, elapsed.count ());
+	EXPECT_LE (loop.statistics ().wakeups, loop.statistics ().timerCallbacks + 2);
 	EXPECT_EQ (loop.timerCount (), 2u);
 	EXPECT_EQ (slow.refs, 2u);
 }
@@ -140,7 +164,7 @@ TEST (PollRunLoop, RunUntilStopsWhenTheConditionHolds)
 	Timer t;
 	PollRunLoop loop;
 	ASSERT_EQ (loop.registerTimer (&t, 5), kResultTrue);
-	EXPECT_TRUE (loop.runUntil ([&] { return t.calls >= 3; }, 2000));
+	EXPECT_TRUE (loop.runUntil ([&] { return t.calls >= 3; }, 10000));
 	EXPECT_EQ (t.calls, 3);
 	EXPECT_FALSE (loop.runUntil ([] { return false; }, 20));
 	loop.unregisterTimer (&t);
