@@ -80,6 +80,42 @@ TEST (X11FrameOpen, FailsCleanlyWithoutADisplay)
 
 class X11Frame : public WindowedTest
 {
+protected:
+	bool waitFor (const std::function<bool ()>& done) { return Tamso::Test::waitFor (*host, done); }
+	size_t count (PlatformEvent::Kind kind) const { return frame->eventsOf (kind).size (); }
+
+	/** Clicks and waits until the frame has had the release: the click is over for the frame and
+	    its views then. */
+	bool click (int32_t x, int32_t y, uint8_t button = 1)
+	{
+		const size_t ups = count (PlatformEvent::Up);
+		return host->click (x, y, button) && waitFor ([&] { return count (PlatformEvent::Up) > ups; });
+	}
+
+	/** Moves the pointer to another place in the frame (at 100 %) and waits until the frame has had
+	    the move: whatever the server sent it before is handled then. */
+	bool moveTo (int32_t x, int32_t y)
+	{
+		const size_t moves = count (PlatformEvent::Moved);
+		return host->movePointer (x, y) && waitFor ([&] {
+			       const auto m = frame->eventsOf (PlatformEvent::Moved);
+			       return m.size () > moves && m.back ().where == CPoint (x, y);
+		       });
+	}
+
+	/** Taps a key and waits until the frame has had its release. */
+	bool tapKey (uint32_t keysym)
+	{
+		const size_t ups = count (PlatformEvent::KeyUp);
+		return host->tapKey (keysym) && waitFor ([&] { return count (PlatformEvent::KeyUp) > ups; });
+	}
+
+	/** Waits until the keyboard focus is where expected (another client's focus change reaches
+	    the server in no order with the host's query). */
+	bool focusIs (uint32_t window)
+	{
+		return waitFor ([&] { return host->focusWindow () == window; });
+	}
 };
 
 TEST_F (X11Frame, FailsCleanlyWithoutARunLoopOrAParentWindow)
@@ -124,11 +160,9 @@ TEST_F (X11Frame, ClickReachesTheControlUnderItAtEveryZoom)
 		auto* b = new ProbeControl (CRect (100, 20, 180, 100), kGreen, kBlue);
 		frame->addView (a);
 		frame->addView (b);
-		host->settle ();
 
 		// The middle of b.
-		ASSERT_TRUE (host->click (px (140, zoom), px (60, zoom)));
-		host->settle ();
+		ASSERT_TRUE (click (px (140, zoom), px (60, zoom)));
 		ASSERT_EQ (b->hits.size (), 2u);
 		EXPECT_EQ (b->hits[0].kind, PlatformEvent::Down);
 		EXPECT_EQ (b->hits[0].buttons, kLButton);
@@ -140,19 +174,16 @@ TEST_F (X11Frame, ClickReachesTheControlUnderItAtEveryZoom)
 		EXPECT_TRUE (a->hits.empty ());
 
 		// Just inside a's bottom-right corner, then just outside it.
-		host->click (px (59.6, zoom), px (59.6, zoom));
-		host->settle ();
+		ASSERT_TRUE (click (px (59.6, zoom), px (59.6, zoom)));
 		EXPECT_EQ (a->hits.size (), 2u);
-		host->click (px (60.6, zoom), px (60.6, zoom));
-		host->settle ();
+		ASSERT_TRUE (click (px (60.6, zoom), px (60.6, zoom)));
 		EXPECT_EQ (a->hits.size (), 2u) << "a click below and right of a reached it";
 
 		// The other buttons.
 		for (const auto& [button, bit] : {std::pair<uint8_t, int32_t> {2, kMButton}, {3, kRButton}})
 		{
 			a->hits.clear ();
-			host->click (px (30, zoom), px (30, zoom), button);
-			host->settle ();
+			ASSERT_TRUE (click (px (30, zoom), px (30, zoom), button)) << "button " << int {button};
 			ASSERT_FALSE (a->hits.empty ()) << "button " << int {button};
 			EXPECT_EQ (a->hits[0].buttons, bit) << "button " << int {button};
 		}
@@ -168,7 +199,6 @@ TEST_F (X11Frame, PointerEventsAreTranslated)
 	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
 	auto* a = new ProbeControl (CRect (10, 10, 100, 100), kRed, kYellow);
 	frame->addView (a);
-	host->settle ();
 
 	// Modifier keys held during a click.
 	struct Modifier
@@ -180,28 +210,37 @@ TEST_F (X11Frame, PointerEventsAreTranslated)
 	{
 		frame->events.clear ();
 		host->pressKey (m.keysym);
-		host->click (20, 20);
+		ASSERT_TRUE (click (20, 20));
 		host->releaseKey (m.keysym);
-		host->settle ();
 		const auto downs = frame->eventsOf (PlatformEvent::Down);
 		ASSERT_EQ (downs.size (), 1u);
 		EXPECT_EQ (downs[0].buttons, kLButton | m.bit) << std::hex << m.keysym;
-		// Let the next click not be a double click.
+		// Let the next click not be a double click: the release is handled, so the server
+		// stamped this press before the wait.
 		host->runLoop ().runFor (450);
 	}
 
 	// Two quick presses at one place are a double click; a third starts over; a press far
-	// away or late is none.
-	frame->events.clear ();
-	host->click (40, 40);
-	host->click (41, 42);
-	host->click (41, 42);
-	host->click (70, 40);
-	host->settle ();
-	host->runLoop ().runFor (450);
-	host->click (70, 40);
-	host->settle ();
-	auto downs = frame->eventsOf (PlatformEvent::Down);
+	// away or late is none. Quick is by the server's time stamps: when the test itself took
+	// long over the first two clicks (the machine busy elsewhere), the server may have stamped
+	// them too far apart, and the round is played again.
+	std::vector<PlatformEvent> downs;
+	bool quick = false;
+	for (int round = 0; round < 10 && !quick; ++round)
+	{
+		frame->events.clear ();
+		const auto start = std::chrono::steady_clock::now ();
+		host->click (40, 40);
+		host->click (41, 42);
+		host->sync ();
+		quick = std::chrono::steady_clock::now () - start < std::chrono::milliseconds (300);
+		host->click (41, 42);
+		ASSERT_TRUE (click (70, 40));
+		host->runLoop ().runFor (450);
+		ASSERT_TRUE (click (70, 40));
+		downs = frame->eventsOf (PlatformEvent::Down);
+	}
+	ASSERT_TRUE (quick) << "ten rounds each took 300 ms or more over two clicks";
 	ASSERT_EQ (downs.size (), 5u);
 	const bool expected[] = {false, true, false, false, false};
 	for (size_t i = 0; i < downs.size (); ++i)
@@ -214,7 +253,8 @@ TEST_F (X11Frame, PointerEventsAreTranslated)
 	host->releaseButton (4);
 	host->pressButton (5);
 	host->releaseButton (5);
-	host->settle ();
+	// A move after them: once the frame has it, it has had all of the wheel.
+	ASSERT_TRUE (moveTo (51, 60));
 	const auto wheels = frame->eventsOf (PlatformEvent::Wheel);
 	ASSERT_EQ (wheels.size (), 2u);
 	EXPECT_EQ (wheels[0].distance, 1.f);
@@ -224,16 +264,14 @@ TEST_F (X11Frame, PointerEventsAreTranslated)
 	EXPECT_TRUE (frame->eventsOf (PlatformEvent::Up).empty ());
 
 	// A drag: moves carry the held button, the control keeps the pointer outside itself.
-	host->movePointer (30, 30);
-	host->settle ();
+	ASSERT_TRUE (moveTo (30, 30));
 	a->hits.clear ();
 	frame->events.clear ();
 	host->pressButton (1);
 	host->movePointer (60, 50);
 	host->movePointer (150, 110);
 	host->releaseButton (1);
-	host->movePointer (120, 20);
-	host->settle ();
+	ASSERT_TRUE (moveTo (120, 20));
 	const auto moves = frame->eventsOf (PlatformEvent::Moved);
 	ASSERT_GE (moves.size (), 3u);
 	EXPECT_EQ (moves[0].where, CPoint (60, 50));
@@ -248,8 +286,9 @@ TEST_F (X11Frame, PointerEventsAreTranslated)
 	// Leaving the window.
 	frame->events.clear ();
 	host->movePointer (300, 300);
+	ASSERT_TRUE (waitFor ([&] { return count (PlatformEvent::Exited) > 0; }));
 	host->settle ();
-	EXPECT_EQ (frame->eventsOf (PlatformEvent::Exited).size (), 1u);
+	EXPECT_EQ (count (PlatformEvent::Exited), 1u);
 }
 
 //------------------------------------------------------------------------
@@ -261,10 +300,8 @@ TEST_F (X11Frame, KeysReachTheFocusView)
 	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
 	auto* probe = new ProbeControl (CRect (10, 10, 100, 100), kRed, kYellow);
 	frame->addView (probe);
-	host->settle ();
 	frame->setFocusView (probe);
-	host->settle ();
-	ASSERT_EQ (host->focusWindow (), frameWindow ());
+	ASSERT_TRUE (focusIs (frameWindow ()));
 
 	struct Case
 	{
@@ -297,26 +334,29 @@ TEST_F (X11Frame, KeysReachTheFocusView)
 	for (const Case& c : cases)
 	{
 		probe->keys.clear ();
-		ASSERT_TRUE (host->tapKey (c.keysym)) << std::hex << c.keysym;
-		host->settle ();
+		ASSERT_TRUE (tapKey (c.keysym)) << std::hex << c.keysym;
 		ASSERT_EQ (probe->keys.size (), 1u) << std::hex << c.keysym;
 		EXPECT_EQ (probe->keys[0].character, c.character) << std::hex << c.keysym;
 		EXPECT_EQ (probe->keys[0].virt, c.virt) << std::hex << c.keysym;
 		EXPECT_EQ (probe->keys[0].modifier, c.keysym == 'A' || c.keysym == '%' ? MODIFIER_SHIFT : 0) << std::hex << c.keysym;
 	}
-	// Key releases reach the frame too; modifier keys alone are nothing.
-	EXPECT_FALSE (frame->eventsOf (PlatformEvent::KeyUp).empty ());
+	// Key releases reach the frame too (each case above waited for one); modifier keys alone are
+	// nothing: of Shift and a key after it, only the key arrives.
 	probe->keys.clear ();
 	host->tapKey (Keysym::kShiftL);
-	host->settle ();
-	EXPECT_TRUE (probe->keys.empty ());
+	ASSERT_TRUE (tapKey ('z'));
+	ASSERT_EQ (probe->keys.size (), 1u);
+	EXPECT_EQ (probe->keys[0].character, 'z');
 
 	frame->setFocusView (nullptr);
-	host->settle ();
-	EXPECT_EQ (host->focusWindow (), host->windowId ());
+	EXPECT_TRUE (focusIs (host->windowId ()));
 	probe->keys.clear ();
+	const int32_t hostKeys = host->keyPressesReceived ();
 	host->tapKey ('b');
-	host->settle ();
+	EXPECT_TRUE (waitFor ([&] {
+		host->sync ();
+		return host->keyPressesReceived () > hostKeys;
+	})) << "the key did not reach the host's window";
 	EXPECT_TRUE (probe->keys.empty ());
 }
 
@@ -335,30 +375,26 @@ TEST_F (X11Frame, TextFieldEditsWithXKeys)
 	auto* field = new CTextEdit (CRect (10, 10, 110, 30), &listener, 7, "0");
 	field->setMax (100);
 	frame->addView (field);
-	host->settle ();
 
 	host->click (px (60, 2), px (20, 2));
-	host->settle ();
-	ASSERT_TRUE (field->isEditingText ());
-	EXPECT_EQ (host->focusWindow (), frameWindow ());
+	// Keys go to the field once the click has started the edit and the frame has the focus.
+	ASSERT_TRUE (waitFor ([&] { return field->isEditingText () && host->focusWindow () == frameWindow (); }));
 	host->typeText ("42.5");
 	host->tapKey (Keysym::kReturn);
-	host->settle ();
-	EXPECT_FALSE (field->isEditingText ());
+	ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); }));
 	EXPECT_FLOAT_EQ (field->getValue (), 42.5f);
 	EXPECT_EQ (field->getText (), "42.5");
 	EXPECT_EQ (listener.changes, 1);
 	EXPECT_EQ (listener.begins, 1);
 	EXPECT_EQ (listener.ends, 1);
-	EXPECT_EQ (host->focusWindow (), host->windowId ());
+	EXPECT_TRUE (focusIs (host->windowId ()));
 
 	host->click (px (60, 2), px (20, 2));
-	host->settle (); // keys go to the field once the click has started the edit
+	ASSERT_TRUE (waitFor ([&] { return field->isEditingText () && host->focusWindow () == frameWindow (); }));
 	host->typeText ("9あ");
-	host->settle ();
-	EXPECT_EQ (field->getEditText (), "9あ");
+	EXPECT_TRUE (waitFor ([&] { return field->getEditText () == "9あ"; })) << field->getEditText ();
 	host->tapKey (Keysym::kEscape);
-	host->settle ();
+	ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); }));
 	EXPECT_EQ (field->getText (), "42.5");
 	EXPECT_EQ (listener.changes, 1);
 }
@@ -402,7 +438,6 @@ TEST_F (X11Frame, TextEditGivesTheFocusBackWhereItWas)
 		ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
 		auto* field = new CTextEdit (CRect (10, 10, 110, 30), nullptr, 7, "0");
 		frame->addView (field);
-		host->settle ();
 		std::optional<Host::X11Host> goes;
 		switch (c.before)
 		{
@@ -416,19 +451,16 @@ TEST_F (X11Frame, TextEditGivesTheFocusBackWhereItWas)
 				break;
 		}
 		host->click (60, 20);
-		host->settle ();
-		ASSERT_TRUE (field->isEditingText ());
-		ASSERT_EQ (host->focusWindow (), frameWindow ());
+		ASSERT_TRUE (waitFor ([&] { return field->isEditingText () && host->focusWindow () == frameWindow (); }));
 		goes.reset ();
 		if (c.closeMidEdit)
 			closeFrame ();
 		else
 		{
 			host->tapKey (Keysym::kReturn);
-			host->settle ();
-			EXPECT_FALSE (field->isEditingText ());
+			ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); }));
 		}
-		EXPECT_EQ (host->focusWindow (), c.expected);
+		EXPECT_TRUE (focusIs (c.expected)) << std::hex << host->focusWindow () << " instead of " << c.expected;
 		closeFrame ();
 		host->settle ();
 	}
@@ -443,37 +475,41 @@ TEST_F (X11Frame, KeysPassToTheHostUnlessAnEditOrAMenuHasThem)
 	auto* field = new CTextEdit (CRect (10, 10, 110, 30), nullptr, 7, "0");
 	frame->addView (field);
 	auto* menu = new ProbeControl (CRect (120, 10, 190, 100), kRed, kYellow);
-	host->settle ();
 
+	// Whether the host's window had the key (1) or the frame had it (0), once one of them has.
 	const auto tap = [&] (uint32_t keysym) {
 		const int32_t before = host->keyPressesReceived ();
+		const size_t frameKeys = count (PlatformEvent::KeyUp);
 		EXPECT_TRUE (host->tapKey (keysym));
-		host->settle ();
+		EXPECT_TRUE (waitFor ([&] {
+			host->sync ();
+			return host->keyPressesReceived () > before || count (PlatformEvent::KeyUp) > frameKeys;
+		})) << "the key reached neither";
 		return host->keyPressesReceived () - before;
 	};
 	host->movePointer (60, 60);
 	EXPECT_EQ (tap (' '), 1) << "no edit: the host gets the key";
 
 	host->click (60, 20);
-	host->settle ();
-	ASSERT_TRUE (field->isEditingText ());
+	ASSERT_TRUE (waitFor ([&] { return field->isEditingText () && host->focusWindow () == frameWindow (); }));
 	EXPECT_EQ (tap ('5'), 0);
 	EXPECT_EQ (field->getEditText (), "5");
 	EXPECT_EQ (tap (Keysym::kReturn), 0);
 	EXPECT_FALSE (field->isEditingText ());
+	// The frame gives the focus back (and stops asking for keys) on its own connection.
+	EXPECT_TRUE (focusIs (host->windowId ()));
 	host->movePointer (60, 60);
 	EXPECT_EQ (tap (' '), 1) << "edit over: the host again";
 
 	// A menu has the keys wherever the pointer is while it is open.
 	ASSERT_TRUE (frame->setModalView (menu));
-	host->settle ();
+	ASSERT_TRUE (focusIs (frameWindow ()));
 	host->movePointer (300, 300);
 	EXPECT_EQ (tap (Keysym::kDown), 0);
 	ASSERT_EQ (menu->keys.size (), 1u);
 	EXPECT_EQ (menu->keys[0].virt, VKEY_DOWN);
 	frame->setModalView (nullptr);
-	host->settle ();
-	EXPECT_EQ (host->focusWindow (), host->windowId ());
+	EXPECT_TRUE (focusIs (host->windowId ()));
 	host->movePointer (60, 60);
 	EXPECT_EQ (tap (' '), 1) << "menu closed: the host again";
 	EXPECT_EQ (menu->keys.size (), 1u);
@@ -495,27 +531,34 @@ TEST_F (X11Frame, ScreenshotShowsTheDrawnPixels)
 		label->setFontColor (kWhiteCColor);
 		label->setBackColor (kBackground);
 		frame->addView (label);
-		host->settle ();
 
-		const Host::Screenshot shot = host->screenshot ();
+		const auto inside = [&] (const Host::Screenshot& shot, const CRect& r, const CColor& c) {
+			const int32_t x0 = px (r.left, zoom), y0 = px (r.top, zoom), x1 = px (r.right, zoom), y1 = px (r.bottom, zoom);
+			return shot.count (rgb (c), x0, y0, x1, y1) == (x1 - x0) * (y1 - y0);
+		};
+		// The text: light pixels within the label.
+		const auto lit = [&] (const Host::Screenshot& shot) {
+			int32_t n = 0;
+			for (int32_t y = px (80, zoom); y < px (130, zoom); ++y)
+				for (int32_t x = px (10, zoom); x < px (230, zoom); ++x)
+					n += (shot.at (x, y) & 0xff) > 200 && ((shot.at (x, y) >> 8) & 0xff) > 200;
+			return n;
+		};
+		const auto drawn = [&] (const Host::Screenshot& shot) {
+			return inside (shot, CRect (10, 10, 60, 60), kRed) && inside (shot, CRect (80, 10, 150, 60), kGreen) &&
+			       inside (shot, CRect (0, 0, 240, 10), kBackground) && inside (shot, CRect (60, 10, 80, 60), kBackground) &&
+			       lit (shot) > 100 * zoom * zoom;
+		};
+		const Host::Screenshot shot = waitForPixels (*host, drawn);
 		ASSERT_FALSE (shot.empty ());
 		shot.writePNG (screenshotPath (zoom == 1 ? "frame-100.png" : "frame-200.png"));
 		ASSERT_EQ (shot.width, px (240, zoom));
 		ASSERT_EQ (shot.height, px (140, zoom));
-		auto inside = [&] (const CRect& r, const CColor& c) {
-			const int32_t x0 = px (r.left, zoom), y0 = px (r.top, zoom), x1 = px (r.right, zoom), y1 = px (r.bottom, zoom);
-			return shot.count (rgb (c), x0, y0, x1, y1) == (x1 - x0) * (y1 - y0);
-		};
-		EXPECT_TRUE (inside (CRect (10, 10, 60, 60), kRed));
-		EXPECT_TRUE (inside (CRect (80, 10, 150, 60), kGreen));
-		EXPECT_TRUE (inside (CRect (0, 0, 240, 10), kBackground));
-		EXPECT_TRUE (inside (CRect (60, 10, 80, 60), kBackground));
-		// The text: light pixels within the label.
-		int32_t lit = 0;
-		for (int32_t y = px (80, zoom); y < px (130, zoom); ++y)
-			for (int32_t x = px (10, zoom); x < px (230, zoom); ++x)
-				lit += (shot.at (x, y) & 0xff) > 200 && ((shot.at (x, y) >> 8) & 0xff) > 200;
-		EXPECT_GT (lit, 100 * zoom * zoom);
+		EXPECT_TRUE (inside (shot, CRect (10, 10, 60, 60), kRed));
+		EXPECT_TRUE (inside (shot, CRect (80, 10, 150, 60), kGreen));
+		EXPECT_TRUE (inside (shot, CRect (0, 0, 240, 10), kBackground));
+		EXPECT_TRUE (inside (shot, CRect (60, 10, 80, 60), kBackground));
+		EXPECT_GT (lit (shot), 100 * zoom * zoom);
 		closeFrame ();
 	}
 }
@@ -529,37 +572,47 @@ TEST_F (X11Frame, DirtyViewsAreRedrawnOnTheIdleTickAndIdleCostsNothing)
 	auto* view = new ColorView (CRect (20, 20, 60, 50), kRed);
 	frame->addView (view);
 	auto idle = startIdleTimer (frame);
+	// What opening left dirty is drawn at the first tick (an Expose before it draws too).
+	ASSERT_TRUE (waitFor ([&] { return frame->draws > 0 && frame->getDirtyRects ().empty (); }));
 	host->settle ();
-	host->runLoop ().runFor (250);
-	ASSERT_GT (frame->draws.load (), 0);
 
 	const int32_t before = frame->draws;
 	const double areaBefore = frame->drawnArea;
 	view->setColor (kBlue);
 	EXPECT_EQ (frame->draws.load (), before) << "drawn before the idle tick";
-	ASSERT_TRUE (host->runLoop ().runUntil ([&] { return frame->draws > before; }, 1000));
-	host->settle ();
+	ASSERT_TRUE (waitFor ([&] { return frame->draws > before; }));
 	// The view's pixels, one pixel of slack around (2 at 200 %).
 	EXPECT_LE (frame->drawnArea - areaBefore, (80 + 4) * (60 + 4));
-	const Host::Screenshot shot = host->screenshot ();
+	const Host::Screenshot shot =
+	    waitForPixels (*host, [] (const Host::Screenshot& s) { return s.count (rgb (kBlue), 40, 40, 120, 100) == 80 * 60; });
 	EXPECT_EQ (shot.count (rgb (kBlue), 40, 40, 120, 100), 80 * 60);
 	EXPECT_EQ (shot.count (rgb (kRed), 0, 0, shot.width, shot.height), 0);
 
-	// Idle: one second, ten ticks, no drawing, no X traffic, no extra wake-ups.
-	host->runLoop ().runFor (150);
+	// Idle: ten ticks with nothing dirty draw nothing, read nothing from X and wake the loop for
+	// nothing else. First one whole tick, so that nothing of the redraw is left.
+	auto& loop = host->runLoop ();
+	const auto ticks = [&] { return loop.statistics ().timerCallbacks; };
+	loop.resetStatistics ();
+	ASSERT_TRUE (loop.runUntil ([&] { return ticks () >= 1; }, 10000));
+	host->settle ();
 	const int32_t drawsIdle = frame->draws;
-	host->runLoop ().resetStatistics ();
+	loop.resetStatistics ();
+	const auto start = std::chrono::steady_clock::now ();
 	const double cpu0 = cpuSeconds ();
-	host->runLoop ().runFor (1000);
+	ASSERT_TRUE (loop.runUntil ([&] { return ticks () >= 10; }, 20000));
 	const double cpu = cpuSeconds () - cpu0;
-	const auto& stats = host->runLoop ().statistics ();
+	const auto elapsed = std::chrono::steady_clock::now () - start;
+	const auto& stats = loop.statistics ();
 	EXPECT_EQ (frame->draws.load (), drawsIdle);
 	EXPECT_EQ (stats.eventCallbacks, 0u);
-	EXPECT_GE (stats.timerCallbacks, 8u);
-	EXPECT_LE (stats.timerCallbacks, 11u);
 	EXPECT_LE (stats.wakeups, stats.timerCallbacks + 2);
-	std::cout << "idle second: " << stats.wakeups << " wake-ups, " << stats.timerCallbacks << " ticks, "
-	          << stats.eventCallbacks << " X reads, " << (frame->draws - drawsIdle) << " draws, CPU " << cpu * 1000 << " ms\n";
+	// Only the 100 ms idle timer ticks, without bursts: however late the loop runs, the first
+	// and the tenth of its ticks lie more than eight intervals apart (a tick that comes late puts
+	// the next one interval after it at the soonest, or keeps its own time, never earlier).
+	EXPECT_GT (elapsed, std::chrono::milliseconds (800));
+	std::cout << "idle: " << stats.wakeups << " wake-ups, " << stats.timerCallbacks << " ticks in "
+	          << std::chrono::duration_cast<std::chrono::milliseconds> (elapsed).count () << " ms, " << stats.eventCallbacks
+	          << " X reads, " << (frame->draws - drawsIdle) << " draws, CPU " << cpu * 1000 << " ms\n";
 	RecordProperty ("idle_cpu_ms", std::to_string (cpu * 1000));
 	idle->stop ();
 }
@@ -572,8 +625,10 @@ TEST_F (X11Frame, ExposedPartsComeFromTheBackBuffer)
 	frame->addView (new ColorView (CRect (100, 60, 190, 110), kRed));
 	// What is dirty from opening is drawn first, as the idle tick would.
 	frame->idle ();
-	host->settle ();
-	ASSERT_EQ (host->screenshot ().count (rgb (kRed), 0, 0, 200, 120), 90 * 50);
+	const auto whole = [] (const Host::Screenshot& s) {
+		return s.count (rgb (kRed), 0, 0, 200, 120) == 90 * 50 && s.count (rgb (kBackground), 0, 0, 200, 120) == 200 * 120 - 90 * 50;
+	};
+	ASSERT_TRUE (whole (waitForPixels (*host, whole)));
 	ASSERT_TRUE (frame->getDirtyRects ().empty ());
 	const int32_t drawn = frame->draws;
 
@@ -582,7 +637,7 @@ TEST_F (X11Frame, ExposedPartsComeFromTheBackBuffer)
 	host->settle ();
 	host->setWindowSize (200, 120);
 	host->settle ();
-	const Host::Screenshot shot = host->screenshot ();
+	const Host::Screenshot shot = waitForPixels (*host, whole);
 	EXPECT_EQ (shot.count (rgb (kRed), 0, 0, 200, 120), 90 * 50);
 	EXPECT_EQ (shot.count (rgb (kBackground), 0, 0, 200, 120), 200 * 120 - 90 * 50);
 	EXPECT_EQ (frame->draws.load (), drawn);
@@ -594,22 +649,30 @@ TEST_F (X11Frame, ZoomResizesTheWindow)
 	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
 	frame->setBackgroundColor (kBackground);
 	frame->addView (new ColorView (CRect (10, 10, 50, 50), kRed));
-	host->settle ();
 	const uint32_t child = frameWindow ();
 	ASSERT_NE (child, 0u);
 	auto g = host->geometry (child);
 	EXPECT_EQ (g.width, 200);
 	EXPECT_EQ (g.height, 120);
 	EXPECT_TRUE (g.mapped);
+	// The frame resizes its window on its own connection.
+	const auto sized = [&] (int32_t w, int32_t h) {
+		return waitFor ([&] {
+			const auto now = host->geometry (child);
+			return now.width == w && now.height == h;
+		});
+	};
 
 	host->setWindowSize (400, 240);
 	ASSERT_TRUE (frame->setZoom (2.0));
 	frame->idle ();
-	host->settle ();
+	EXPECT_TRUE (sized (400, 240));
 	g = host->geometry (child);
 	EXPECT_EQ (g.width, 400);
 	EXPECT_EQ (g.height, 240);
-	Host::Screenshot shot = host->screenshot ();
+	Host::Screenshot shot = waitForPixels (*host, [] (const Host::Screenshot& s) {
+		return s.count (rgb (kRed), 20, 20, 100, 100) == 80 * 80 && s.count (rgb (kBackground), 0, 0, 400, 240) == 400 * 240 - 80 * 80;
+	});
 	shot.writePNG (screenshotPath ("zoom-1-to-2.png"));
 	EXPECT_EQ (shot.count (rgb (kRed), 0, 0, 400, 240), 80 * 80);
 	EXPECT_EQ (shot.count (rgb (kRed), 20, 20, 100, 100), 80 * 80);
@@ -617,11 +680,11 @@ TEST_F (X11Frame, ZoomResizesTheWindow)
 
 	ASSERT_TRUE (frame->setZoom (1.5));
 	frame->idle ();
-	host->settle ();
+	EXPECT_TRUE (sized (300, 180));
 	g = host->geometry (child);
 	EXPECT_EQ (g.width, 300);
 	EXPECT_EQ (g.height, 180);
-	shot = host->screenshot ();
+	shot = waitForPixels (*host, [] (const Host::Screenshot& s) { return s.count (rgb (kRed), 15, 15, 75, 75) == 60 * 60; });
 	EXPECT_EQ (shot.count (rgb (kRed), 15, 15, 75, 75), 60 * 60);
 }
 
@@ -648,10 +711,9 @@ TEST_F (X11Frame, CloseWithTimersRunningUnregistersEverything)
 	timers[2]->stop ();
 	EXPECT_EQ (host->runLoop ().timerCount (), 2u);
 	ASSERT_TRUE (timers[2]->start ());
+	// Over the view the pointer starts the tooltip's timer.
 	host->movePointer (50, 50);
-	host->settle ();
-	host->runLoop ().runFor (50);
-	EXPECT_GT (ticks, 0);
+	EXPECT_TRUE (waitFor ([&] { return ticks > 0 && host->runLoop ().timerCount () == 4; }));
 	EXPECT_EQ (host->runLoop ().eventHandlerCount (), 2u); // the connection and the wake-up
 	EXPECT_EQ (host->runLoop ().timerCount (), 4u);         // three timers and the tooltip's
 	ASSERT_EQ (host->children ().size (), 1u);
@@ -665,8 +727,7 @@ TEST_F (X11Frame, CloseWithTimersRunningUnregistersEverything)
 		EXPECT_FALSE (t->isRunning ());
 		EXPECT_EQ (t->getDriver (), nullptr);
 	}
-	host->settle ();
-	EXPECT_TRUE (host->children ().empty ());
+	EXPECT_TRUE (waitFor ([&] { return host->children ().empty (); }));
 	const int ticksAtClose = ticks;
 	host->runLoop ().resetStatistics ();
 	host->runLoop ().runFor (200);
@@ -700,11 +761,10 @@ TEST_F (X11Frame, CloseFromInsideItsOwnCallbacks)
 			host->click (20, 20);
 			host->movePointer (30, 30);
 		}
-		ASSERT_TRUE (host->runLoop ().runUntil ([this] { return frame == nullptr; }, 2000));
-		host->settle ();
+		ASSERT_TRUE (waitFor ([this] { return frame == nullptr; }));
 		EXPECT_EQ (host->runLoop ().eventHandlerCount (), 0u);
 		EXPECT_EQ (host->runLoop ().timerCount (), 0u);
-		EXPECT_TRUE (host->children ().empty ());
+		EXPECT_TRUE (waitFor ([&] { return host->children ().empty (); }));
 		EXPECT_FALSE (idle->isRunning ());
 	}
 }
@@ -717,16 +777,27 @@ TEST_F (X11Frame, EventsReadDuringARoundTripStillArrive)
 	auto* probe = new ProbeControl (CRect (10, 10, 100, 100), kRed, kYellow);
 	frame->addView (probe);
 	frame->setFocusView (probe);
-	host->settle ();
-	// The host takes the focus: giving it back later is a query only, which makes no event.
+	ASSERT_TRUE (focusIs (frameWindow ()));
+	// The pointer over the probe; once the frame has had the move it has had the focus's
+	// arrival too, and nothing waits on its connection.
+	ASSERT_TRUE (moveTo (20, 20));
+	probe->hits.clear ();
+	// The host takes the focus and the button is pressed, with the frame's loop not running: the
+	// frame still holds the presses on the screen, so the press comes to it as the watched one
+	// and the pointer waits for the frame to let it go on. Giving the focus back is then a query
+	// only, which makes no event, and reads the focus's loss and the press off the connection:
+	// nothing else comes to make the descriptor readable.
 	host->setFocus ();
-	host->settle ();
-	host->click (20, 20);
+	host->pressButton (1);
+	host->releaseButton (1);
 	host->sync ();
-	std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	const std::vector<int> descriptors = bridge->descriptors ();
+	ASSERT_FALSE (descriptors.empty ());
+	// Both events (32 bytes each) wait on the connection, registered first, before the query.
+	ASSERT_TRUE (waitForUnread (descriptors.front (), 2 * 32));
 	frame->setFocusView (nullptr);
 	EXPECT_TRUE (probe->hits.empty ());
-	EXPECT_TRUE (host->runLoop ().runUntil ([&] { return probe->hits.size () == 2; }, 1000));
+	EXPECT_TRUE (waitFor ([&] { return probe->hits.size () == 2; }));
 }
 
 // A redraw asked for on another thread makes no X call there; the owner's thread draws it.
@@ -734,8 +805,8 @@ TEST_F (X11Frame, RedrawFromAnotherThreadIsDoneOnTheOwnersThread)
 {
 	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
 	auto idle = startIdleTimer (frame);
-	host->settle ();
-	host->runLoop ().runFor (150);
+	// What opening left dirty is drawn first.
+	ASSERT_TRUE (waitFor ([&] { return frame->draws > 0 && frame->getDirtyRects ().empty (); }));
 	const int32_t before = frame->draws;
 	std::thread other ([this] {
 		const CRect all (0, 0, 200, 120);
@@ -743,7 +814,7 @@ TEST_F (X11Frame, RedrawFromAnotherThreadIsDoneOnTheOwnersThread)
 	});
 	other.join ();
 	EXPECT_EQ (frame->draws.load (), before);
-	ASSERT_TRUE (host->runLoop ().runUntil ([&] { return frame->draws > before; }, 1000));
+	ASSERT_TRUE (waitFor ([&] { return frame->draws > before; }));
 	EXPECT_EQ (frame->drawThread, std::this_thread::get_id ());
 }
 
@@ -765,10 +836,12 @@ TEST_F (X11Frame, ServerGoneLeavesNoBusyLoop)
 	own.settle ();
 
 	server.reset ();
-	own.runLoop ().resetStatistics ();
-	own.runLoop ().runFor (500);
-	EXPECT_EQ (own.runLoop ().eventHandlerCount (), 0u);
-	EXPECT_LE (own.runLoop ().statistics ().wakeups, 12u);
+	auto& loop = own.runLoop ();
+	EXPECT_TRUE (loop.runUntil ([&] { return loop.eventHandlerCount () == 0; }, 10000));
+	// Then only the idle timer wakes the loop.
+	loop.resetStatistics ();
+	ASSERT_TRUE (loop.runUntil ([&] { return loop.statistics ().timerCallbacks >= 5; }, 10000));
+	EXPECT_LE (loop.statistics ().wakeups, loop.statistics ().timerCallbacks + 2);
 	f->invalidateAll ();
 	own.runLoop ().runFor (150);
 	idle->stop ();

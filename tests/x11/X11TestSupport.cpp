@@ -385,6 +385,13 @@ TestFrame* WindowedTest::openFrame (const CRect& size, double zoom)
 		frame = nullptr;
 		return nullptr;
 	}
+	// The frame maps its window on its own connection: input that the host sends before the
+	// server has mapped it would go to the host's window instead.
+	if (!waitFor (*host, [this] {
+		    const uint32_t child = frameWindow ();
+		    return child != 0 && host->geometry (child).mapped;
+	    }))
+		ADD_FAILURE () << "the frame's window was not mapped";
 	return frame;
 }
 

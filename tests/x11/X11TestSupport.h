@@ -209,7 +209,8 @@ protected:
 	/** How the host embeds the frame's window. */
 	virtual Host::X11Host::Embedding embedding () const { return Host::X11Host::Embedding::Child; }
 
-	/** A frame of size (units) at zoom, opened in the host's window; null when it did not open. */
+	/** A frame of size (units) at zoom, opened in the host's window, once the server has mapped its
+	    window; null when it did not open. */
 	TestFrame* openFrame (const VSTGUI::CRect& size, double zoom = 1.0);
 	void closeFrame ();
 	/** The frame's child window in the host's window (0 when there is none). */
