@@ -223,9 +223,12 @@ TEST_F (X11HostView, OpensAViewLikeALinuxHost)
 	EXPECT_EQ (g.width, 400);
 	EXPECT_EQ (g.height, 240);
 
-	host->settle ();
-	host->runLoop ().runFor (250);
-	const Host::Screenshot shot = host->screenshot ();
+	// The view's first idle tick draws what opening left dirty; the server shows it a little later.
+	ASSERT_NE (view->frame, nullptr);
+	ASSERT_TRUE (waitFor (*host, [&] { return view->frame->draws > 0 && view->frame->getDirtyRects ().empty (); }));
+	const Host::Screenshot shot = waitForPixels (*host, [] (const Host::Screenshot& s) {
+		return s.count (rgb (kRed), 20, 20, 100, 100) == 80 * 80 && s.count (rgb (kBackground), 0, 0, 400, 240) == 400 * 240 - 80 * 80;
+	});
 	shot.writePNG (screenshotPath ("plugview-200.png"));
 	EXPECT_EQ (shot.count (rgb (kRed), 20, 20, 100, 100), 80 * 80);
 	EXPECT_EQ (shot.count (rgb (kBackground), 0, 0, 400, 240), 400 * 240 - 80 * 80);
@@ -240,8 +243,7 @@ TEST_F (X11HostView, OpensAViewLikeALinuxHost)
 	EXPECT_EQ (view->getRefCount (), 1u);
 	EXPECT_EQ (host->runLoop ().eventHandlerCount (), 0u);
 	EXPECT_EQ (host->runLoop ().timerCount (), 0u);
-	host->settle ();
-	EXPECT_TRUE (host->children ().empty ());
+	EXPECT_TRUE (waitFor (*host, [&] { return host->children ().empty (); }));
 
 	// A second view after the first.
 	auto again = Steinberg::owned (new TestPlugView (150, 100));
