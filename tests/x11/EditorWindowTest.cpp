@@ -31,6 +31,8 @@ constexpr Vst::ParamID kControl = 14;
 constexpr Vst::ParamID kHarmonyKey = 15;
 constexpr Vst::ParamID kMix = 19;
 constexpr Vst::ParamID kZoom = 45;
+// The colour of the host's own window, where the editor has not drawn.
+constexpr uint32_t kHostBackground = 0x203040;
 
 Module* bundle ()
 {
@@ -79,11 +81,59 @@ protected:
 			ADD_FAILURE () << "attached gave " << resultName (result) << " " << host->error ();
 			return false;
 		}
-		host->settle ();
+		if (!editorShown ())
+		{
+			ADD_FAILURE () << "the editor's window was not mapped";
+			return false;
+		}
 		return true;
 	}
 
 	bool waitFor (const std::function<bool ()>& done) { return Tamso::Test::waitFor (*host, done); }
+
+	/** Whether the editor's window is there and mapped, once the server has done what the
+	    editor asked on its own connection. */
+	bool editorShown ()
+	{
+		return waitFor ([&] {
+			const auto c = host->children ();
+			return c.size () == 1 && host->geometry (c[0]).mapped;
+		});
+	}
+
+	/** The panel of width × height pixels, once the server shows it drawn: no pixel of the host's
+	    window in it and few black ones (only the boxes of menus and fields are black, not the
+	    frame behind). */
+	Screenshot drawnPanel (int32_t width, int32_t height)
+	{
+		return Tamso::Test::waitForPixels (*host, [=] (const Screenshot& s) {
+			return s.count (kHostBackground, 0, 0, width, height) == 0 && s.count (0x000000, 0, 0, width, height) < width * height / 4;
+		});
+	}
+
+	/** The next screenshot in which more than `least` pixels of the rectangle differ from before. */
+	Screenshot changedFrom (const Screenshot& before, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t least)
+	{
+		return Tamso::Test::waitForPixels (*host, [=, &before] (const Screenshot& s) { return changed (before, s, x0, y0, x1, y1) > least; });
+	}
+
+	static int32_t changed (const Screenshot& a, const Screenshot& b, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+	{
+		int32_t n = 0;
+		for (int32_t y = y0; y < y1; ++y)
+			for (int32_t x = x0; x < x1; ++x)
+				n += a.at (x, y) != b.at (x, y);
+		return n;
+	}
+
+	/** Until the editor's window has the keyboard focus. */
+	bool editorHasTheKeys ()
+	{
+		return waitFor ([&] {
+			const auto c = host->children ();
+			return c.size () == 1 && host->focusWindow () == c[0];
+		});
+	}
 
 	/** The open editor's view of this class and tag, as the module's test interface shows it. */
 	Tamso::ProbeView probeView (const char* className, Vst::ParamID tag)
@@ -131,15 +181,16 @@ TEST_P (EditorWindow, OpensInTheHostWindowAndAClickThroughXEditsBypass)
 	EXPECT_EQ (host->lastResizeRequest ().getWidth (), 520);
 	EXPECT_EQ (host->lastResizeRequest ().getHeight (), 310);
 
-	const Screenshot before = host->screenshot ();
+	const Screenshot before = drawnPanel (520, 310);
 	ASSERT_FALSE (before.empty ());
 	// The panel is drawn: only the boxes of menus and fields are black, not the frame behind.
 	EXPECT_LT (before.count (0x000000, 0, 0, 520, 310), 520 * 310 / 4);
+	EXPECT_EQ (before.count (kHostBackground, 0, 0, 520, 310), 0);
 	before.writePNG (screenshotPath ("editor-window.png"));
 
 	plugin->handler ().clear ();
 	host->click (183 + 14, 42 + 7);
-	host->settle ();
+	ASSERT_TRUE (waitFor ([&] { return !plugin->handler ().calls (HandlerCall::EndEdit).empty (); }));
 	const auto edits = plugin->handler ().calls ();
 	ASSERT_EQ (edits.size (), 3u);
 	EXPECT_EQ (edits[0].kind, HandlerCall::BeginEdit);
@@ -150,12 +201,8 @@ TEST_P (EditorWindow, OpensInTheHostWindowAndAClickThroughXEditsBypass)
 	EXPECT_EQ (plugin->controller ()->getParamNormalized (kBypass), 1.0);
 
 	// The button shows its other half.
-	const Screenshot after = host->screenshot ();
-	int changed = 0;
-	for (int y = 42; y < 57; ++y)
-		for (int x = 183; x < 212; ++x)
-			changed += after.at (x, y) != before.at (x, y);
-	EXPECT_GT (changed, 29 * 15 / 4);
+	const Screenshot after = changedFrom (before, 183, 42, 212, 57, 29 * 15 / 4);
+	EXPECT_GT (changed (before, after, 183, 42, 212, 57), 29 * 15 / 4);
 	after.writePNG (screenshotPath ("editor-window-bypassed.png"));
 
 	host->closeView ();
@@ -168,10 +215,11 @@ TEST_P (EditorWindow, TypedValueThroughXReachesTheHost)
 	ASSERT_TRUE (openEditor ());
 	plugin->handler ().clear ();
 	host->click (429 + 25, 145 + 10);
-	host->settle ();
+	ASSERT_TRUE (waitFor ([&] { return (probeView ("CTextEdit", kMix).flags & Tamso::ProbeView::kEditing) != 0; }));
+	ASSERT_TRUE (editorHasTheKeys ());
 	ASSERT_TRUE (host->typeText ("25"));
 	ASSERT_TRUE (host->tapKey (Keysym::kReturn));
-	host->settle ();
+	ASSERT_TRUE (waitFor ([&] { return !plugin->handler ().calls (HandlerCall::EndEdit).empty (); }));
 	const auto edits = plugin->handler ().calls (HandlerCall::PerformEdit);
 	ASSERT_EQ (edits.size (), 1u);
 	EXPECT_EQ (edits[0].id, kMix);
@@ -191,6 +239,7 @@ TEST_P (EditorWindow, TheHostTakingTheKeysCommitsATypedValueAndClosesAMenu)
 	plugin->handler ().clear ();
 	host->click (119 + 25, 145 + 10);
 	ASSERT_TRUE (waitFor ([&] { return (probeView ("CTextEdit", kControl).flags & Tamso::ProbeView::kEditing) != 0; }));
+	ASSERT_TRUE (editorHasTheKeys ());
 	host->typeText ("33");
 	ASSERT_TRUE (waitFor ([&] { return std::strcmp (probeView ("CTextEdit", kControl).text, "33") == 0; }));
 	EXPECT_TRUE (plugin->handler ().calls ().empty ());
@@ -232,15 +281,11 @@ TEST_P (EditorWindow, OpensAtTwiceTheSizeAndTheRightClickMenuOpensUnderThePointe
 	EXPECT_EQ (host->geometry (children[0]).width, 1040);
 	EXPECT_EQ (host->geometry (children[0]).height, 620);
 
-	const Screenshot before = host->screenshot ();
+	const Screenshot before = drawnPanel (1040, 620);
+	EXPECT_EQ (before.count (kHostBackground, 0, 0, 1040, 620), 0);
 	host->click (2 * 20, 2 * 40, 3);
-	host->settle ();
-	const Screenshot menu = host->screenshot ();
-	int changed = 0;
-	for (int y = 2 * 40; y < 2 * 40 + 100; ++y)
-		for (int x = 2 * 20; x < 2 * 20 + 200; ++x)
-			changed += menu.at (x, y) != before.at (x, y);
-	EXPECT_GT (changed, 200 * 100 / 2);
+	const Screenshot menu = changedFrom (before, 2 * 20, 2 * 40, 2 * 20 + 200, 2 * 40 + 100, 200 * 100 / 2);
+	EXPECT_GT (changed (before, menu, 2 * 20, 2 * 40, 2 * 20 + 200, 2 * 40 + 100), 200 * 100 / 2);
 	menu.writePNG (screenshotPath ("editor-window-menu-200.png"));
 }
 
@@ -256,7 +301,7 @@ TEST_P (EditorWindow, TheSameViewOpensAgainAfterTheHostRemovedIt)
 	{
 		SCOPED_TRACE ("attachment " + std::to_string (attachment));
 		ASSERT_EQ (host->openView (view), kResultOk);
-		host->settle ();
+		ASSERT_TRUE (editorShown ());
 		const auto children = host->children ();
 		ASSERT_EQ (children.size (), 1u);
 		const auto geometry = host->geometry (children[0]);
@@ -270,29 +315,25 @@ TEST_P (EditorWindow, TheSameViewOpensAgainAfterTheHostRemovedIt)
 		EXPECT_GT (host->runLoop ().eventHandlerCount (), 0u);
 		EXPECT_GT (host->runLoop ().timerCount (), 0u);
 
-		const Screenshot before = host->screenshot ();
+		const Screenshot before = drawnPanel (520, 310);
 		ASSERT_FALSE (before.empty ());
 		EXPECT_LT (before.count (0x000000, 0, 0, 520, 310), 520 * 310 / 4) << "the panel is drawn";
+		EXPECT_EQ (before.count (kHostBackground, 0, 0, 520, 310), 0) << "the panel is drawn";
 
 		// A click toggles Bypass, and the button shows its other half.
 		const Vst::ParamValue bypass = plugin->controller ()->getParamNormalized (kBypass);
 		plugin->handler ().clear ();
 		host->click (183 + 14, 42 + 7);
-		host->settle ();
+		ASSERT_TRUE (waitFor ([&] { return !plugin->handler ().calls (HandlerCall::EndEdit).empty (); }));
 		const auto edits = plugin->handler ().calls (HandlerCall::PerformEdit);
 		ASSERT_EQ (edits.size (), 1u);
 		EXPECT_EQ (edits[0].id, kBypass);
 		EXPECT_EQ (edits[0].value, bypass > 0.5 ? 0.0 : 1.0);
-		const Screenshot after = host->screenshot ();
-		int changed = 0;
-		for (int y = 42; y < 57; ++y)
-			for (int x = 183; x < 212; ++x)
-				changed += after.at (x, y) != before.at (x, y);
-		EXPECT_GT (changed, 29 * 15 / 4);
+		const Screenshot after = changedFrom (before, 183, 42, 212, 57, 29 * 15 / 4);
+		EXPECT_GT (changed (before, after, 183, 42, 212, 57), 29 * 15 / 4);
 
 		host->closeView ();
-		host->settle ();
-		EXPECT_TRUE (host->children ().empty ());
+		EXPECT_TRUE (waitFor ([&] { return host->children ().empty (); }));
 		EXPECT_EQ (host->runLoop ().eventHandlerCount (), 0u);
 		EXPECT_EQ (host->runLoop ().timerCount (), 0u);
 	}
@@ -307,12 +348,10 @@ TEST_P (EditorWindow, ReleasedWithoutBeingRemovedItGivesEverythingBack)
 	ASSERT_EQ (view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (host->windowId ())),
 	                           kPlatformTypeX11EmbedWindowID),
 	           kResultOk);
-	host->settle ();
-	ASSERT_EQ (host->children ().size (), 1u);
+	ASSERT_TRUE (editorShown ());
 	EXPECT_GT (host->runLoop ().timerCount (), 0u);
 	view = nullptr;
-	host->settle ();
-	EXPECT_TRUE (host->children ().empty ());
+	EXPECT_TRUE (waitFor ([&] { return host->children ().empty (); }));
 	EXPECT_EQ (host->runLoop ().eventHandlerCount (), 0u);
 	EXPECT_EQ (host->runLoop ().timerCount (), 0u);
 }
