@@ -5,17 +5,15 @@
 //  - realtime: audio seconds per CPU second;
 //  - hop_us: CPU time per hop in microseconds (the block's time over its hops: 8 in Responsive and
 //    Maximum, 4 in Stable), everything of the block included;
-//  - x_pair: hop_us over the RealFft forward + inverse pair at the mode's frame size, measured in
-//    the same run (best of several timings);
-//  - x_fftw: hop_us over the same pair made directly with FFTW's plans.
-// The pair's cost is the floor of a hop: the goal is a hop within twice the pair. BM_HopFloor adds
-// what no hop can leave out while its output stays the same: SLEEF's four-lane atan2 over every
-// bin and its sincos over every kept bin (all bins when shifting down), on top of the pair.
+//  - x_pair: hop_us over the forward + inverse pair of the shifter's own transform (SplitRealFft,
+//    double) at the mode's frame size, measured in the same run (best of several timings);
+//  - x_fftw: hop_us over the same pair made with FFTW's real transforms (estimated plans).
+// The pair's cost is the floor of a hop.
 
 #include "dsp/AlignedArray.h"
 #include "dsp/Harmonizer.h"
 #include "dsp/PitchShifter.h"
-#include "dsp/RealFft.h"
+#include "dsp/SplitRealFft.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
@@ -59,7 +57,8 @@ double bestTime (F&& f, int32_t runs)
 	return best;
 }
 
-/** Seconds per RealFft forward + inverse pair at n points (raw: FFTW's plans called directly). */
+/** Seconds per forward + inverse pair at n points: the shifter's split transform, or (raw)
+    FFTW's real transforms called directly. */
 double transformPair (int32_t n, bool raw)
 {
 	Tamso::AlignedArray<double> x (static_cast<size_t> (n)), y (static_cast<size_t> (n));
@@ -84,11 +83,11 @@ double transformPair (int32_t n, bool raw)
 		fftw_destroy_plan (inverse);
 		return t;
 	}
-	Tamso::RealFft fft;
+	Tamso::SplitRealFft<double> fft;
 	fft.setup (n);
 	return bestTime (
 	    [&] {
-		    fft.forward (x.data (), spectrum.data ());
+		    fft.forwardHalf (x.data (), spectrum.data ());
 		    fft.inverse (spectrum.data (), y.data ());
 		    benchmark::DoNotOptimize (y.data ());
 	    },
@@ -179,49 +178,6 @@ void BM_Harmonizer (benchmark::State& state)
 	runBlocks<Harmonizer<T>, T> (state, h);
 }
 
-/** The pair, the arctangents of every bin and the sines and cosines of every bin, at n points. */
-void BM_HopFloor (benchmark::State& state)
-{
-	const auto n = static_cast<int32_t> (state.range (0));
-	const int32_t bins = n / 2;
-	Tamso::AlignedArray<double> x (static_cast<size_t> (n)), y (static_cast<size_t> (n)), phases (static_cast<size_t> (bins));
-	Tamso::AlignedArray<std::complex<double>> spectrum (static_cast<size_t> (n));
-	std::mt19937 rng (1);
-	std::uniform_real_distribution<double> dist (-1.0, 1.0);
-	for (int32_t i = 0; i < n; ++i)
-		x[i] = dist (rng);
-	Tamso::RealFft fft;
-	fft.setup (n);
-	const double start = threadSeconds ();
-	for (auto _ : state)
-	{
-		fft.forwardHalf (x.data (), spectrum.data ());
-		auto* s = reinterpret_cast<double*> (spectrum.data ());
-		for (int32_t k = 0; k < bins; k += 4)
-		{
-			const __m256d a = _mm256_loadu_pd (s + 2 * k);
-			const __m256d b = _mm256_loadu_pd (s + 2 * k + 4);
-			const __m256d re = _mm256_permute4x64_pd (_mm256_unpacklo_pd (a, b), 0xD8);
-			const __m256d im = _mm256_permute4x64_pd (_mm256_unpackhi_pd (a, b), 0xD8);
-			_mm256_storeu_pd (phases.data () + k, Tamso::vec::atan2x4 (im, re));
-		}
-		for (int32_t k = 0; k < bins; k += 4)
-		{
-			const Sleef___m256d_2 sc = Tamso::vec::sincosx4 (_mm256_loadu_pd (phases.data () + k));
-			const __m256d lo = _mm256_unpacklo_pd (sc.y, sc.x);
-			const __m256d hi = _mm256_unpackhi_pd (sc.y, sc.x);
-			_mm256_storeu_pd (s + 2 * k, _mm256_permute2f128_pd (lo, hi, 0x20));
-			_mm256_storeu_pd (s + 2 * k + 4, _mm256_permute2f128_pd (lo, hi, 0x31));
-		}
-		fft.inverse (spectrum.data (), y.data ());
-		benchmark::DoNotOptimize (y.data ());
-	}
-	const double floor = (threadSeconds () - start) / static_cast<double> (state.iterations ());
-	state.counters["floor_us"] = 1e6 * floor;
-	state.counters["x_pair"] = floor / transformPair (n, false);
-	state.counters["x_fftw"] = floor / transformPair (n, true);
-}
-
 void modesAndShifts (benchmark::internal::Benchmark* b)
 {
 	for (int64_t mode : {0, 1, 2})
@@ -243,6 +199,5 @@ BENCHMARK_TEMPLATE (BM_Shifter, float)->Apply (modesAndShifts);
 BENCHMARK_TEMPLATE (BM_Shifter, double)->Apply (modesAndShifts);
 BENCHMARK_TEMPLATE (BM_Harmonizer, float)->Apply (modes);
 BENCHMARK_TEMPLATE (BM_Harmonizer, double)->Apply (modes);
-BENCHMARK (BM_HopFloor)->Arg (2048)->Arg (4096);
 
 BENCHMARK_MAIN ();
