@@ -170,6 +170,31 @@ TEST (PollRunLoop, RunUntilStopsWhenTheConditionHolds)
 	loop.unregisterTimer (&t);
 }
 
+// A condition slower than the slice it is given (a screenshot under the sanitizers) still lets
+// the loop dispatch what is ready: a waiter that looks in short slices would otherwise wait for
+// ever for something only a callback can bring.
+TEST (PollRunLoop, RunUntilDispatchesEvenWhenTheConditionTakesTheWholeTime)
+{
+	Pipe p;
+	Handler h;
+	h.action = [&] {
+		char c;
+		EXPECT_EQ (::read (p.fds[0], &c, 1), 1);
+	};
+	PollRunLoop loop;
+	ASSERT_EQ (loop.registerEventHandler (&h, p.fds[0]), kResultTrue);
+	p.write ();
+	const auto slow = [&] {
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+		return h.calls > 0;
+	};
+	for (int slice = 0; slice < 3 && !loop.runUntil (slow, 5); ++slice)
+	{
+	}
+	EXPECT_EQ (h.calls, 1);
+	loop.unregisterEventHandler (&h);
+}
+
 TEST (PollRunLoop, GivesBackTheReferencesOfHandlersLeftRegistered)
 {
 	Handler h;

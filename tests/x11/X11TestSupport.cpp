@@ -278,13 +278,11 @@ std::string embeddingName (const ::testing::TestParamInfo<Host::X11Host::Embeddi
 
 bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t timeoutMs)
 {
+	// Short slices: done() may look at what another connection did, which wakes no one here.
 	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
-	while (!done ())
-	{
+	while (!host.runLoop ().runUntil (done, 5))
 		if (std::chrono::steady_clock::now () > end)
 			return false;
-		host.runLoop ().runUntil (done, 5);
-	}
 	return true;
 }
 

@@ -98,9 +98,12 @@ bool PollRunLoop::runUntil (const std::function<bool ()>& done, uint32_t timeout
 	const Clock::time_point end = Clock::now () + std::chrono::milliseconds (timeoutMs);
 	if (done ())
 		return true;
-	while (Clock::now () < end)
+	// At least one round, even when done() itself took the whole time (a screenshot under the
+	// sanitizers takes longer than a short slice): otherwise nothing would ever be dispatched.
+	do
 		if (!iterate (end, done))
 			return true;
+	while (Clock::now () < end);
 	return done ();
 }
 

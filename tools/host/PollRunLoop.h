@@ -34,7 +34,8 @@ public:
 	/** Runs for ms milliseconds. */
 	void runFor (uint32_t ms);
 	/** Runs until done() is true (checked before waiting and after every callback) or timeoutMs
-	    pass; true when done() became true. */
+	    pass; true when done() became true. Unless done() is true at once, runs at least one round
+	    (what is ready and what is due), however long done() takes. */
 	bool runUntil (const std::function<bool ()>& done, uint32_t timeoutMs);
 
 	/** What is registered now. */
