@@ -89,9 +89,10 @@ struct CFrameResampler
 				const __m256d fl = _mm256_floor_pd (p);
 				const __m128i idx = _mm256_cvttpd_epi32 (fl);
 				__m256d x0, x1;
-				if (near)
+				// The loads take four inputs from base + 1: near the end they would pass x's last.
+				const int32_t base = _mm_cvtsi128_si32 (idx);
+				if (near && base + 5 <= inLength)
 				{
-					const int32_t base = _mm_cvtsi128_si32 (idx);
 					const __m256i rel = _mm256_cvtepi32_epi64 (_mm_sub_epi32 (idx, _mm_set1_epi32 (base)));
 					// Double r is float lanes 2r and 2r + 1.
 					const __m256i pairs =
@@ -124,9 +125,9 @@ struct CFrameResampler
 				const __m256 fl = _mm256_floor_ps (p);
 				const __m256i idx = _mm256_cvttps_epi32 (fl);
 				__m256 x0, x1;
-				if (near)
+				const int32_t base = _mm256_cvtsi256_si32 (idx);
+				if (near && base + 9 <= inLength)
 				{
-					const int32_t base = _mm256_cvtsi256_si32 (idx);
 					const __m256i rel = _mm256_sub_epi32 (idx, _mm256_set1_epi32 (base));
 					x0 = _mm256_permutevar8x32_ps (_mm256_loadu_ps (x + base), rel);
 					x1 = _mm256_permutevar8x32_ps (_mm256_loadu_ps (x + base + 1), rel);

@@ -501,10 +501,12 @@ TYPED_TEST (ShifterSetup, FrameResamplerVectorMatchesScalarRule)
 		SCOPED_TRACE (testing::Message () << l.out << " from " << l.in);
 		CFrameResampler<T> r;
 		r.set (l.out, l.in);
+		// Exactly the grain, so that a read past its end shows under the address sanitizer.
+		const std::vector<T> grain (x.begin (), x.begin () + l.in);
 		std::vector<T> fast (static_cast<size_t> (l.out) + 1, T (-7));
 		std::vector<T> slow (static_cast<size_t> (l.out), T (0));
-		r.resample (fast.data (), x.data ());
-		r.resampleScalar (slow.data (), x.data ());
+		r.resample (fast.data (), grain.data ());
+		r.resampleScalar (slow.data (), grain.data ());
 		for (int32_t j = 0; j < l.out; ++j)
 			ASSERT_EQ (fast[static_cast<size_t> (j)], slow[static_cast<size_t> (j)]) << j;
 		EXPECT_EQ (fast[static_cast<size_t> (l.out)], T (-7)); // writes exactly outLength
