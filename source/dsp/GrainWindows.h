@@ -9,6 +9,18 @@
 
 namespace Tamso {
 
+/** w[i] = 0.5 - 0.5 cos(args[i] scale) for count entries: the rising or falling half of a Hann
+    window, from a table of arguments. */
+template <typename T>
+void raisedCosine (T* w, const T* args, int32_t count, T scale)
+{
+	for (int32_t i = 0; i < count; ++i)
+		w[i] = args[i] * scale;
+	vec::cosine (w, count);
+	for (int32_t i = 0; i < count; ++i)
+		w[i] = T (0.5) - T (0.5) * w[i];
+}
+
 /** The symmetric window of even length 2h into w: 0.5 - 0.5 cos(pi k / h), the periodic Hann window
     (0 at k = 0, 1 at k = h); piRamp[k] = pi k. */
 template <typename T>
@@ -17,12 +29,7 @@ void buildHannWindow (T* w, const T* piRamp, int32_t length)
 	const int32_t h = length / 2;
 	if (h <= 0)
 		return;
-	const T inv = T (1) / T (h);
-	for (int32_t k = 0; k <= h; ++k)
-		w[k] = piRamp[k] * inv;
-	vec::cosine (w, h + 1);
-	for (int32_t k = 0; k <= h; ++k)
-		w[k] = T (0.5) - T (0.5) * w[k];
+	raisedCosine (w, piRamp, h + 1, T (1) / T (h));
 	for (int32_t k = 1; k < h; ++k)
 		w[2 * h - k] = w[k];
 }
@@ -34,18 +41,8 @@ void buildAnalysisWindow (T* w, const T* piRamp, const T* piRampReversed, int32_
 {
 	const int32_t h = d / 2;
 	const int32_t a = n - h;
-	const T invA = T (1) / T (a);
-	for (int32_t i = 0; i <= a; ++i)
-		w[i] = piRamp[i] * invA;
-	vec::cosine (w, a + 1);
-	for (int32_t i = 0; i <= a; ++i)
-		w[i] = T (0.5) - T (0.5) * w[i];
-	const T invH = T (1) / T (h);
-	for (int32_t k = 1; k < h; ++k)
-		w[a + k] = piRampReversed[n - h + k - 1] * invH;
-	vec::cosine (w + a + 1, h - 1);
-	for (int32_t k = 1; k < h; ++k)
-		w[a + k] = T (0.5) - T (0.5) * w[a + k];
+	raisedCosine (w, piRamp, a + 1, T (1) / T (a));
+	raisedCosine (w + a + 1, piRampReversed + n - h, h - 1, T (1) / T (h));
 }
 
 } // namespace Tamso
