@@ -390,8 +390,8 @@ public:
 
 		cutFrequency = postFilterFrequency * T (ratio);
 		boostFrequency = postFilterFrequency * std::sqrt (T (ratio));
-		designBell (cutCoefficients, cutFrequency, postFilterBandwidth, -postFilterGainDb, sampleRate);
-		designBell (boostCoefficients, boostFrequency, postFilterBandwidth, postFilterGainDb, sampleRate);
+		designPostFilter (cutCoefficients, cutFrequency, postFilterBandwidth, -postFilterGainDb, sampleRate);
+		designPostFilter (boostCoefficients, boostFrequency, postFilterBandwidth, postFilterGainDb, sampleRate);
 		if (split)
 		{
 			// The main path now starts from silence: its filter starts at the new design.

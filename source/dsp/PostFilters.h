@@ -19,8 +19,8 @@ namespace Tamso {
 /** Bell section design (gain gainDb at f0, bandwidth as quality): new smoother targets.
     secondFrequency (a two-frequency design) is not used: always -1. */
 template <typename T>
-void designBell (CRampSmoother3<T>& smoother, T f0, T bandwidth, T gainDb, T sr,
-                 T secondFrequency = T (-1))
+void designPostFilter (CRampSmoother3<T>& smoother, T f0, T bandwidth, T gainDb, T sr,
+                       T secondFrequency = T (-1))
 {
 	T a, theta, k, s, c, q, v;
 	if constexpr (std::is_same_v<T, double>)

@@ -412,7 +412,7 @@ CRampSmoother3<T> designed (double f0, double gainDb, double rate)
 {
 	CRampSmoother3<T> s;
 	s.setLength (96);
-	Tamso::designBell (s, T (f0), T (0.1), T (gainDb), T (rate));
+	Tamso::designPostFilter (s, T (f0), T (0.1), T (gainDb), T (rate));
 	s.snap ();
 	return s;
 }
