@@ -47,8 +47,6 @@
 #include "dsp/PostFilters.h"
 #include "dsp/VectorLoops.h"
 
-#include <immintrin.h>
-#include <sleef.h>
 
 #include <algorithm>
 #include <cmath>
@@ -615,7 +613,7 @@ public:
 			// Above the kept band no phase goes into the history: a bin that was kept before keeps
 			// the synthesis phase it had as its rotation.
 			for (int32_t k = keptBins; k < std::min (previousKeptBins, binCount); ++k)
-				rot[k] = wrapPhase (std::atan2 (previousAnalysis ()[k].imag (), previousAnalysis ()[k].real ()) + rot[k]);
+				rot[k] = synthesisPhase (k);
 			// 13.3 and 14: the regions turned below keptBins.
 			rotateRegions (rebuild ? spectrum.data () : nullptr, X, regions, count, R, c, s, rot, keptBins);
 			if (perBinLowBand)
@@ -883,8 +881,8 @@ protected:
 	virtual void loadPowerSpectrum (const double* power, int32_t bins) {}
 
 	/** Once per hop after the transient test, before updateHarmonyRatio and the phase
-	    propagation: spectrum, magnitudes (tapered), maxBin, the peak lists, dcMagnitude and the
-	    flags describe this hop's frame. */
+	    propagation: analysis (), magnitudes (tapered), maxBin, the peak lists, dcMagnitude and
+	    the flags describe this hop's frame. */
 	virtual void detectPitch () {}
 
 private:
@@ -930,7 +928,7 @@ private:
 		spectrum.allocate (frames);
 		prevMagnitudes.allocate (frames / 2);
 		rotations.allocate (frames / 2);
-		analysisSpectra.allocate (2 * analysisCapacity ());
+		analysisSpectra.allocate (2 * static_cast<size_t> (analysisStride ()));
 		analysisWindow.allocate (frames);
 		synthesisWindowBase.allocate (frames);
 		synthesisWindow.allocate (frames);
@@ -1035,7 +1033,6 @@ private:
 
 	/** The spectrum entries of one hop's analysis, with room to keep the vectors aligned. */
 	int32_t analysisStride () const { return frameCapacity () / 2 + 2; }
-	size_t analysisCapacity () const { return static_cast<size_t> (analysisStride ()); }
 
 	/** The tapered magnitudes' ramp on the rebuilt spectrum: the bins that the polar conversion
 	    tapered (below the kept band it saw) take the same factors. */

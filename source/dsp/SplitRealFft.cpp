@@ -231,12 +231,6 @@ void SplitRealFft<R>::setup (int32_t points)
 }
 
 template <typename R>
-void SplitRealFft<R>::prepare (int32_t points)
-{
-	planFor<R> (points);
-}
-
-template <typename R>
 bool SplitRealFft<R>::plannedFromWisdom (int32_t points)
 {
 	return planFor<R> (points)->fromWisdom;

@@ -23,10 +23,10 @@
 // values (the harmonizer's pitch detection) keep RealFft.
 //
 // Threads: FFTW's planner is not thread-safe, so planning is serialised process-wide and plans
-// are shared by every transform of one size and precision. setup() and prepare() may plan (and
-// lock): call them from set-up threads only. forward/inverse neither allocate nor lock. A
-// transform is a handle on the shared plans and twiddles: copying one takes no lock and plans
-// nothing, so an object set up ahead of time can be switched in on the audio thread.
+// are shared by every transform of one size and precision. setup() may plan (and lock): call it
+// from set-up threads only. forward/inverse neither allocate nor lock. A transform is a handle on
+// the shared plans and twiddles: copying one takes no lock and plans nothing, so an object set up
+// ahead of time can be switched in on the audio thread.
 
 #include <complex>
 #include <cstdint>
@@ -46,9 +46,6 @@ public:
 	/** Selects the plans for N points, planning them if no transform of this precision planned
 	    them before. Throws std::bad_alloc when FFTW cannot plan. */
 	void setup (int32_t points);
-
-	/** Plans N points ahead of time so that a later setup(N) only looks the plans up. */
-	static void prepare (int32_t points);
 
 	/** True when plans for N points exist already (setup(N) would not plan). */
 	static bool isPrepared (int32_t points);
@@ -70,7 +67,7 @@ private:
 	int32_t n = 0;
 	void* forwardPlan = nullptr;
 	void* inversePlan = nullptr;
-	const std::complex<double>* twiddles = nullptr; // the split's, forward then inverse (RealFft.cpp)
+	const std::complex<double>* twiddles = nullptr; // the split's, forward then inverse (SplitRealFft.cpp)
 };
 
 /** The plans the module carries, in FFTW's wisdom format. */

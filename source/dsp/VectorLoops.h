@@ -317,25 +317,5 @@ inline Sleef___m256d_2 sincosx4 (__m256d x)
 	return Sleef_sincosd4_u35avx2 (x);
 }
 
-/** dst[i] = (double) src[i]. */
-inline void widen (double* dst, const float* src, int32_t n)
-{
-	int32_t i = 0;
-	for (; i + 4 <= n; i += 4)
-		_mm256_storeu_pd (dst + i, _mm256_cvtps_pd (_mm_loadu_ps (src + i)));
-	for (; i < n; ++i)
-		dst[i] = src[i];
-}
-
-/** dst[i] = (float) src[i]. */
-inline void narrow (float* dst, const double* src, int32_t n)
-{
-	int32_t i = 0;
-	for (; i + 4 <= n; i += 4)
-		_mm_storeu_ps (dst + i, _mm256_cvtpd_ps (_mm256_loadu_pd (src + i)));
-	for (; i < n; ++i)
-		dst[i] = static_cast<float> (src[i]);
-}
-
 } // namespace vec
 } // namespace Tamso
