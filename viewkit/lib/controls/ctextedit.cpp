@@ -236,12 +236,10 @@ void CTextEdit::commit ()
 	CBaseObjectGuard guard (this);
 	float v = value;
 	const bool accepted = stringToValue ? stringToValue (buffer.c_str (), v, this) : parseLeadingNumber (buffer.c_str (), v);
+	// No value in the text: nothing changes, and the field shows its text from before (looseFocus
+	// has asked for that drawing already).
 	if (!accepted)
-	{
-		// No value in the text: nothing changes, and the field shows its text from before.
-		invalid ();
 		return;
-	}
 	beginEdit ();
 	CTextLabel::setText (buffer.c_str ());
 	setValue (v);
