@@ -348,5 +348,22 @@ TEST_P (X11FrameFocus, TheFocusGoesBackWithThePressTime)
 	xcb_destroy_window (probe, clicked);
 }
 
+// A host may destroy its window, the frame's with it, before it removes the view: the watch on the
+// screen's presses ends with the window (the server moves the focus away from a window that goes,
+// and that ends the edit), or every later click on the desktop would wait for this frame's
+// connection.
+TEST_P (X11FrameFocus, TheWatchOnPressesEndsWithTheWindow)
+{
+	startEdit ();
+	if (HasFatalFailure ())
+		return;
+	ASSERT_FALSE (rootButtonFree ());
+	xcb_destroy_window (probe, host->windowId ());
+	std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+	EXPECT_TRUE (waitFor ([&] { return rootButtonFree (); }));
+	EXPECT_FALSE (field->isEditingText ());
+	// Then the host removes the view (TearDown closes the frame in the window that is gone).
+}
+
 INSTANTIATE_TEST_SUITE_P (Embeddings, X11FrameFocus, ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed),
                           embeddingName);
