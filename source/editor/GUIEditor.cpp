@@ -242,13 +242,6 @@ void GUIEditor::valueChanged (CControl* control)
 				return;
 			if (auto* own = dynamic_cast<Controller*> (controller))
 				own->chooseSetting (id, v);
-			else
-			{
-				controller->setParamNormalized (id, v);
-				beginEdit (static_cast<int32_t> (id));
-				controller->performEdit (id, v);
-				endEdit (static_cast<int32_t> (id));
-			}
 			switch (id)
 			{
 				case kParamZoom:

@@ -41,8 +41,8 @@ enum
 
 bool parseValueText (const char* text, float& value)
 {
-	// Only a whole number is a value: a slip of the keys ("5O", "--50", "abc") must not wipe
-	// the value the user had.
+	// Only a text that is a number as a whole ("12.5", "1e3", spaces around it aside) is a value:
+	// a slip of the keys ("5O", "--50", "abc") must not wipe the value the user had.
 	float v = 0;
 	if (!CTextEdit::parseNumber (text, v))
 		return false;

@@ -115,7 +115,8 @@ protected:
 	void postSetting (ParamID id, double plain);
 	/** Takes the hand-over area for the main thread; returns the stage it had (idle or ready). */
 	int32 claimPendingWork ();
-	/** Applies pending state values and reset at the start of a block (audio thread). */
+	/** Applies pending state values, menu settings and reset at the start of a block (audio
+	    thread). */
 	void takePendingWork ();
 	void applyStateValue (ParamID id, double value);
 

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 using namespace VSTGUI;
 using namespace Tamso;
@@ -286,6 +287,82 @@ TEST_P (X11FrameFocus, PressesInTheFrameStillReachIt)
 	EXPECT_EQ (menu->getCurrentIndex (), 1);
 	EXPECT_TRUE (waitFor ([&] { return host->focusWindow () == host->windowId (); }));
 	EXPECT_TRUE (rootButtonFree ());
+}
+
+// A click in another client's window ends the edit, and that client gives itself the keyboard
+// focus with the press's time. The frame gives the focus back to the host at the same moment:
+// with the press's time too, or the server would take the frame's as the later change and refuse
+// the client's whenever the client's came second.
+TEST_P (X11FrameFocus, TheFocusGoesBackWithThePressTime)
+{
+	constexpr int16_t kX = 400, kY = 300, kSize = 40;
+	const xcb_window_t clicked = xcb_generate_id (probe);
+	const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_PROPERTY_CHANGE;
+	xcb_create_window (probe, XCB_COPY_FROM_PARENT, clicked, root, kX, kY, kSize, kSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+	                   XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+	xcb_map_window (probe, clicked);
+	std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+
+	// The server time from a property change of the clicked window (its events read meanwhile).
+	std::optional<xcb_timestamp_t> pressTime;
+	auto serverTime = [&] {
+		xcb_change_property (probe, XCB_PROP_MODE_REPLACE, clicked, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+		xcb_flush (probe);
+		while (xcb_generic_event_t* e = xcb_wait_for_event (probe))
+		{
+			const uint8_t type = e->response_type & 0x7f;
+			std::optional<xcb_timestamp_t> time;
+			if (type == XCB_BUTTON_PRESS)
+				pressTime = reinterpret_cast<xcb_button_press_event_t*> (e)->time;
+			else if (type == XCB_PROPERTY_NOTIFY)
+				time = reinterpret_cast<xcb_property_notify_event_t*> (e)->time;
+			std::free (e);
+			if (time)
+				return *time;
+		}
+		ADD_FAILURE () << "the probe's connection broke";
+		return xcb_timestamp_t (0);
+	};
+
+	startEdit ();
+	if (HasFatalFailure ())
+		return;
+	host->click (kX + kSize / 2, kY + kSize / 2);
+	host->sync ();
+	// The press has its time now, and the frame has not read it yet: the server's clock moves on
+	// before it does, so that a focus change at the current time is a later one than the press.
+	const xcb_timestamp_t afterPress = serverTime ();
+	while (serverTime () == afterPress)
+	{
+	}
+	ASSERT_TRUE (waitFor ([&] { return !field->isEditingText () && host->focusWindow () == host->windowId (); }));
+	serverTime ();
+	ASSERT_TRUE (pressTime) << "the press did not reach the clicked window";
+
+	// The clicked client's focus change, with its press's time, is taken.
+	xcb_set_input_focus (probe, XCB_INPUT_FOCUS_PARENT, clicked, *pressTime);
+	std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+	EXPECT_EQ (host->focusWindow (), clicked);
+	EXPECT_FLOAT_EQ (field->getValue (), 33.f);
+	EXPECT_TRUE (rootButtonFree ());
+	xcb_destroy_window (probe, clicked);
+}
+
+// A host may destroy its window, the frame's with it, before it removes the view: the watch on the
+// screen's presses ends with the window (the server moves the focus away from a window that goes,
+// and that ends the edit), or every later click on the desktop would wait for this frame's
+// connection.
+TEST_P (X11FrameFocus, TheWatchOnPressesEndsWithTheWindow)
+{
+	startEdit ();
+	if (HasFatalFailure ())
+		return;
+	ASSERT_FALSE (rootButtonFree ());
+	xcb_destroy_window (probe, host->windowId ());
+	std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+	EXPECT_TRUE (waitFor ([&] { return rootButtonFree (); }));
+	EXPECT_FALSE (field->isEditingText ());
+	// Then the host removes the view (TearDown closes the frame in the window that is gone).
 }
 
 INSTANTIATE_TEST_SUITE_P (Embeddings, X11FrameFocus, ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed),

@@ -47,6 +47,38 @@ size_t characterCount (const std::string& s)
 	return n;
 }
 
+bool isSpace (char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+/** Where the number at the start of a text lies: after white space and a sign, from digits to
+    end (end == digits: there is none). */
+struct LeadingNumber
+{
+	const char* digits;
+	const char* end;
+	bool negative;
+	std::errc ec;
+};
+
+/** Reads the number at the start of text into value (left alone when it is out of T's range or
+    there is none), whatever the locale. */
+template <class T>
+LeadingNumber readLeadingNumber (const char* text, T& value)
+{
+	const char* p = text;
+	while (isSpace (*p))
+		++p;
+	bool negative = false;
+	if (*p == '+' || *p == '-')
+	{
+		negative = (*p == '-');
+		++p;
+	}
+	const auto [end, ec] = std::from_chars (p, p + std::strlen (p), value, std::chars_format::general);
+	return {p, end, negative, ec};
+}
 
 } // namespace
 
@@ -62,22 +94,13 @@ bool CTextEdit::parseLeadingNumber (UTF8StringPtr text, float& result)
 {
 	if (!text)
 		return false;
-	const char* p = text;
-	while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-		++p;
-	bool negative = false;
-	if (*p == '+' || *p == '-')
-	{
-		negative = (*p == '-');
-		++p;
-	}
 	float v = 0;
-	const auto [end, ec] = std::from_chars (p, p + std::strlen (p), v, std::chars_format::general);
-	if (end == p)
+	const LeadingNumber n = readLeadingNumber (text, v);
+	if (n.end == n.digits)
 		return false;
-	if (ec == std::errc::result_out_of_range)
+	if (n.ec == std::errc::result_out_of_range)
 		v = HUGE_VALF; // beyond the float range: as large as it gets
-	result = negative ? -v : v;
+	result = n.negative ? -v : v;
 	return true;
 }
 
@@ -85,34 +108,21 @@ bool CTextEdit::parseNumber (UTF8StringPtr text, float& result)
 {
 	if (!text)
 		return false;
-	auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-	const char* begin = text;
-	const char* end = text + std::strlen (text);
-	while (begin < end && isSpace (*begin))
-		++begin;
-	while (end > begin && isSpace (end[-1]))
-		--end;
-	bool negative = false;
-	if (begin < end && (*begin == '+' || *begin == '-'))
-	{
-		negative = (*begin == '-');
-		++begin;
-	}
-	// Digits or a point must follow: a second sign, "inf" and "nan" are no typed numbers.
-	if (begin == end || !((*begin >= '0' && *begin <= '9') || *begin == '.'))
-		return false;
 	double v = 0;
-	const auto [stop, ec] = std::from_chars (begin, end, v, std::chars_format::general);
-	if (stop != end || (ec != std::errc () && ec != std::errc::result_out_of_range))
+	const LeadingNumber n = readLeadingNumber (text, v);
+	// Digits or a point must follow the sign: a second sign, "inf" and "nan" are no typed numbers.
+	if (n.end == n.digits || !((*n.digits >= '0' && *n.digits <= '9') || *n.digits == '.'))
 		return false;
-	if (ec == std::errc::result_out_of_range)
+	if (!std::all_of (n.end, n.end + std::strlen (n.end), isSpace))
+		return false;
+	if (n.ec == std::errc::result_out_of_range)
 	{
 		// Beyond double's range: an exponent with a minus sign is too small, any other too large.
-		const char* e = std::find_if (begin, end, [] (char c) { return c == 'e' || c == 'E'; });
-		v = (e != end && e + 1 < end && e[1] == '-') ? 0.0 : HUGE_VAL;
+		const char* e = std::find_if (n.digits, n.end, [] (char c) { return c == 'e' || c == 'E'; });
+		v = (e != n.end && e + 1 < n.end && e[1] == '-') ? 0.0 : HUGE_VAL;
 	}
 	const float f = v > FLT_MAX ? HUGE_VALF : static_cast<float> (v);
-	result = negative ? -f : f;
+	result = n.negative ? -f : f;
 	return true;
 }
 
@@ -226,12 +236,10 @@ void CTextEdit::commit ()
 	CBaseObjectGuard guard (this);
 	float v = value;
 	const bool accepted = stringToValue ? stringToValue (buffer.c_str (), v, this) : parseLeadingNumber (buffer.c_str (), v);
+	// No value in the text: nothing changes, and the field shows its text from before (looseFocus
+	// has asked for that drawing already).
 	if (!accepted)
-	{
-		// No value in the text: nothing changes, and the field shows its text from before.
-		invalid ();
 		return;
-	}
 	beginEdit ();
 	CTextLabel::setText (buffer.c_str ());
 	setValue (v);

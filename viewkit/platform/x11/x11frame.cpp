@@ -213,6 +213,9 @@ private:
 	// The keyboard focus before this window took it (None: not known).
 	xcb_window_t focusBefore {XCB_NONE};
 	uint8_t focusBeforeRevert {XCB_INPUT_FOCUS_PARENT};
+	// The time the focus goes back with: that of the press outside the window while it ends the
+	// edit, the current time otherwise.
+	xcb_timestamp_t focusReturnTime {XCB_CURRENT_TIME};
 	xcb_visualtype_t* visual {nullptr};
 	xcb_key_symbols_t* keySymbols {nullptr};
 	uint16_t numLockMask {0};
@@ -646,12 +649,12 @@ void Window::returnFocus ()
 	{
 		// The earlier holder may have gone or been unmapped meanwhile: then the parent.
 		if (xcb_generic_error_t* error =
-		        xcb_request_check (connection, xcb_set_input_focus_checked (connection, focusBeforeRevert, focusBefore, XCB_CURRENT_TIME)))
+		        xcb_request_check (connection, xcb_set_input_focus_checked (connection, focusBeforeRevert, focusBefore, focusReturnTime)))
 			std::free (error);
 		else
 			return;
 	}
-	xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, parentWindow, XCB_CURRENT_TIME);
+	xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, parentWindow, focusReturnTime);
 }
 
 bool Window::startTimer (CVSTGUITimer* timer, uint32_t ms)
@@ -879,8 +882,14 @@ void Window::onWatchedPress (const xcb_button_press_event_t* e)
 	const bool outside = watchingClicks && !pointerInWindow ();
 	xcb_allow_events (connection, XCB_ALLOW_REPLAY_POINTER, e->time);
 	xcb_flush (connection);
-	if (outside)
-		keyboardLost ();
+	if (!outside)
+		return;
+	// The clicked client (or a window manager) gives itself the focus with the press's time as
+	// this window gives it back: with the current time, the server would count this window's
+	// change as the later one and refuse theirs when it came second.
+	focusReturnTime = e->time;
+	keyboardLost ();
+	focusReturnTime = XCB_CURRENT_TIME;
 }
 
 bool Window::pointerInWindow ()
