@@ -98,7 +98,7 @@ const Case kCases[] = {
      Input::None,
      {"--rate", "32000"},
      1,
-     {"stereo at 32000 Hz", std::string ("it runs at ") + kRates, "choose one of these with --rate"},
+     {"the plug-in refused to process stereo at 32000 Hz", std::string ("it runs at ") + kRates, "choose one of these with --rate"},
      {"kResult", "sox"}},
 
     {"list_values_in_any_case",
