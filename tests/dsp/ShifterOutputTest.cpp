@@ -398,6 +398,15 @@ void checkChecksums (const std::vector<Fixture<T>>& fixtures)
 	}
 }
 
+/** Both checks on one rendering: the reference first, whose failure tells whether a change is
+    heard, then the checksums. */
+template <typename T>
+void checkOutput (const std::vector<Fixture<T>>& fixtures)
+{
+	checkAgainstReferences (fixtures);
+	checkChecksums (fixtures);
+}
+
 } // namespace
 
 template <typename T>
@@ -407,44 +416,26 @@ class ShifterOutput : public ::testing::Test
 using SampleTypes = ::testing::Types<float, double>;
 TYPED_TEST_SUITE (ShifterOutput, SampleTypes);
 
-TYPED_TEST (ShifterOutput, ZavozOdurezAtASteadyRatioMatchesItsReference)
+// Each family is rendered once and checked both ways.
+
+TYPED_TEST (ShifterOutput, ZavozOdurezAtASteadyRatioMatchesItsReferenceAndIsTheSameOnEveryMachine)
 {
-	checkAgainstReferences (zavozSteady<TypeParam> ());
+	checkOutput (zavozSteady<TypeParam> ());
 }
 
-TYPED_TEST (ShifterOutput, ZavozOdurezUnderAutomationMatchesItsReference)
+TYPED_TEST (ShifterOutput, ZavozOdurezUnderAutomationMatchesItsReferenceAndIsTheSameOnEveryMachine)
 {
-	checkAgainstReferences (zavozAutomated<TypeParam> ());
+	checkOutput (zavozAutomated<TypeParam> ());
 }
 
-TYPED_TEST (ShifterOutput, HarmonizerOnAMovingVoiceMatchesItsReference)
+TYPED_TEST (ShifterOutput, HarmonizerOnAMovingVoiceMatchesItsReferenceAndIsTheSameOnEveryMachine)
 {
-	checkAgainstReferences (harmonizerMoving<TypeParam> ());
+	checkOutput (harmonizerMoving<TypeParam> ());
 }
 
-TYPED_TEST (ShifterOutput, HarmonizerOnASteadyToneMatchesItsReference)
+TYPED_TEST (ShifterOutput, HarmonizerOnASteadyToneMatchesItsReferenceAndIsTheSameOnEveryMachine)
 {
-	checkAgainstReferences (harmonizerSteady<TypeParam> ());
-}
-
-TYPED_TEST (ShifterOutput, ZavozOdurezAtASteadyRatioIsTheSameOnEveryMachine)
-{
-	checkChecksums (zavozSteady<TypeParam> ());
-}
-
-TYPED_TEST (ShifterOutput, ZavozOdurezUnderAutomationIsTheSameOnEveryMachine)
-{
-	checkChecksums (zavozAutomated<TypeParam> ());
-}
-
-TYPED_TEST (ShifterOutput, HarmonizerOnAMovingVoiceIsTheSameOnEveryMachine)
-{
-	checkChecksums (harmonizerMoving<TypeParam> ());
-}
-
-TYPED_TEST (ShifterOutput, HarmonizerOnASteadyToneIsTheSameOnEveryMachine)
-{
-	checkChecksums (harmonizerSteady<TypeParam> ());
+	checkOutput (harmonizerSteady<TypeParam> ());
 }
 
 TYPED_TEST (ShifterOutput, TheReferenceCheckSeesChangesBeyondRoundingOnly)

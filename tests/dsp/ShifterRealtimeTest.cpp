@@ -184,7 +184,7 @@ TYPED_TEST (ShifterRealtime, ModeChangesAndRatioChangesAllocateNothing)
 		EXPECT_EQ (counter.locks (), 0);
 		EXPECT_EQ (s.fftSize, 2048 * s.rateFactor);
 		EXPECT_EQ (s.analysisFft.size (), s.fftSize);
-			EXPECT_EQ (s.synthesisFft.size (), s.fftSize);
+		EXPECT_EQ (s.synthesisFft.size (), s.fftSize);
 	}
 }
 

@@ -358,7 +358,6 @@ TEST_F (Editor, EveryKindOfControlEditsItsParameterInOneGesture)
 	}
 }
 
-// Ctrl-click returns a knob or the slider to the parameter's own default, not to the middle.
 // A factory preset the host loads while the user drags a knob (the host's program change, or
 // its automation of it) reports the knob's parameter inside the drag's gesture: no gesture of an
 // id begins while one of that id is open, and the drag's gesture ends only with the drag.
@@ -396,6 +395,7 @@ TEST_F (Editor, APresetLoadedDuringADragReportsThatParameterInsideTheDrag)
 	EXPECT_EQ (lastPerformed (calls), controller->getParamNormalized (kParamMix));
 }
 
+// Ctrl-click returns a knob or the slider to the parameter's own default, not to the middle.
 TEST_F (Editor, ResetGestureGoesToTheParametersDefault)
 {
 	ASSERT_TRUE (open ());

@@ -1,21 +1,26 @@
 // tamso-render as a newcomer meets it with files of their own: each case writes a tiny input file
 // (or generates its signal), runs the tool and checks the exit status, the message and that a
-// failed run writes no output.
+// failed run writes no output. A run that has not ended after a minute is killed and fails.
 
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -31,6 +36,7 @@ enum class Input
 	Truncated, // the same file cut to 1000 frames and half of the next, its header unchanged
 	Streamed,  // the same file with the lengths that streaming writers leave open (0xFFFFFFFF)
 	Rate22050, // 2205 frames of a mono 16-bit WAV at 22050 Hz (espeak-ng's default rate)
+	Pipe,      // the whole file, written into a named pipe as another process would
 };
 
 constexpr sf_count_t kWholeFrames = 4800;
@@ -56,6 +62,7 @@ const char* const kRates = "44100, 48000, 88200, 96000, 176400, 192000, 352800, 
 const Case kCases[] = {
     {"whole_file", Input::Whole, {}, 0, {"wrote ", ": 4800 frames, 2 channel(s)"}, {"ends early"}},
     {"streamed_file_is_not_truncated", Input::Streamed, {}, 0, {": 4800 frames, 2 channel(s)"}, {"ends early"}},
+    {"file_through_a_named_pipe", Input::Pipe, {}, 0, {": 4800 frames, 2 channel(s)"}, {"ends early"}},
     {"truncated_file",
      Input::Truncated,
      {},
@@ -91,7 +98,7 @@ const Case kCases[] = {
      Input::None,
      {"--rate", "32000"},
      1,
-     {"stereo at 32000 Hz", std::string ("it runs at ") + kRates, "choose one of these with --rate"},
+     {"the plug-in refused to process stereo at 32000 Hz", std::string ("it runs at ") + kRates, "choose one of these with --rate"},
      {"kResult", "sox"}},
 
     {"list_values_in_any_case",
@@ -114,7 +121,10 @@ std::string readFile (const fs::path& path)
 	return {std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char> ()};
 }
 
-/** Runs tamso-render with the arguments; stdout and stderr go to one file in dir. */
+constexpr auto kRunLimit = std::chrono::seconds (60);
+
+/** Runs tamso-render with the arguments; stdout and stderr go to one file in dir. A run still going
+    after kRunLimit is killed, and its status is -1. */
 Result runRender (const fs::path& dir, const std::vector<std::string>& arguments)
 {
 	std::vector<std::string> words {TAMSO_RENDER_TOOL, "--bundle", TAMSO_BUNDLE_PATH};
@@ -136,7 +146,18 @@ Result runRender (const fs::path& dir, const std::vector<std::string>& arguments
 	if (spawned != 0)
 		return result;
 	int status = 0;
-	if (waitpid (pid, &status, 0) == pid && WIFEXITED (status))
+	const auto end = std::chrono::steady_clock::now () + kRunLimit;
+	pid_t ended = 0;
+	while ((ended = waitpid (pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now () < end)
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	if (ended == 0)
+	{
+		kill (pid, SIGKILL);
+		waitpid (pid, &status, 0);
+		result.output = readFile (log) + "\n(killed: still running after " + std::to_string (kRunLimit.count ()) + " s)";
+		return result;
+	}
+	if (ended == pid && WIFEXITED (status))
 		result.status = WEXITSTATUS (status);
 	result.output = readFile (log);
 	return result;
@@ -170,6 +191,27 @@ void openLengths (const fs::path& path)
 	std::ofstream (path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+/** Writes the bytes into the named pipe once a reader has opened it; gives up when no reader has
+    come within kRunLimit. */
+void feedPipe (const fs::path& pipe, const std::string& bytes)
+{
+	const auto end = std::chrono::steady_clock::now () + kRunLimit;
+	int fd = -1;
+	while ((fd = open (pipe.c_str (), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO && std::chrono::steady_clock::now () < end)
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	if (fd < 0)
+		return;
+	fcntl (fd, F_SETFL, fcntl (fd, F_GETFL) & ~O_NONBLOCK);
+	for (size_t written = 0; written < bytes.size ();)
+	{
+		const ssize_t n = write (fd, bytes.data () + written, bytes.size () - written);
+		if (n <= 0)
+			break;
+		written += static_cast<size_t> (n);
+	}
+	close (fd);
+}
+
 class RenderCommandLine : public ::testing::TestWithParam<Case>
 {
 protected:
@@ -194,6 +236,7 @@ TEST_P (RenderCommandLine, ExitStatusMessageAndOutput)
 	const fs::path input = dir / "in.wav";
 	const fs::path output = dir / "out.wav";
 	std::vector<std::string> arguments;
+	std::thread writer;
 	switch (c.input)
 	{
 	case Input::None:
@@ -213,11 +256,22 @@ TEST_P (RenderCommandLine, ExitStatusMessageAndOutput)
 		writeWav (input, 22050, 1, 2205);
 		arguments = {"--input", input.string ()};
 		break;
+	case Input::Pipe:
+	{
+		const fs::path whole = dir / "whole.wav";
+		writeWav (whole, 48000, 2, kWholeFrames);
+		ASSERT_EQ (mkfifo (input.c_str (), 0600), 0);
+		writer = std::thread (feedPipe, input, readFile (whole));
+		arguments = {"--input", input.string ()};
+		break;
+	}
 	}
 	arguments.insert (arguments.end (), c.options.begin (), c.options.end ());
 	arguments.insert (arguments.end (), {"--output", output.string ()});
 
 	const Result result = runRender (dir, arguments);
+	if (writer.joinable ())
+		writer.join ();
 	EXPECT_EQ (result.status, c.exitStatus) << result.output;
 	for (const std::string& m : c.messages)
 		EXPECT_NE (result.output.find (m), std::string::npos) << "no \"" << m << "\" in:\n" << result.output;

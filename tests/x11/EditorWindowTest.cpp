@@ -152,6 +152,47 @@ protected:
 		return found;
 	}
 
+	/** What every opened editor must show: one mapped child window of the panel's size (520 × 310),
+	    the panel drawn in it, and a click on Bypass that reaches the host as one whole edit toggling
+	    it, after which the button shows its other half. The screenshots before and after the click
+	    go to `before` and `after` when given. */
+	void expectWorkingEditor (Screenshot* before = nullptr, Screenshot* after = nullptr)
+	{
+		const auto children = host->children ();
+		ASSERT_EQ (children.size (), 1u);
+		const auto geometry = host->geometry (children[0]);
+		EXPECT_EQ (geometry.width, 520);
+		EXPECT_EQ (geometry.height, 310);
+		EXPECT_TRUE (geometry.mapped);
+
+		const Screenshot panel = drawnPanel (520, 310);
+		ASSERT_FALSE (panel.empty ());
+		// Only the boxes of menus and fields are black, not the frame behind.
+		EXPECT_LT (panel.count (0x000000, 0, 0, 520, 310), 520 * 310 / 4) << "the panel is drawn";
+		EXPECT_EQ (panel.count (kHostBackground, 0, 0, 520, 310), 0) << "the panel is drawn";
+
+		const Vst::ParamValue bypass = plugin->controller ()->getParamNormalized (kBypass);
+		const Vst::ParamValue toggled = bypass > 0.5 ? 0.0 : 1.0;
+		plugin->handler ().clear ();
+		host->click (183 + 14, 42 + 7);
+		ASSERT_TRUE (waitFor ([&] { return !plugin->handler ().calls (HandlerCall::EndEdit).empty (); }));
+		const auto edits = plugin->handler ().calls ();
+		ASSERT_EQ (edits.size (), 3u);
+		EXPECT_EQ (edits[0].kind, HandlerCall::BeginEdit);
+		EXPECT_EQ (edits[1].kind, HandlerCall::PerformEdit);
+		EXPECT_EQ (edits[1].id, kBypass);
+		EXPECT_EQ (edits[1].value, toggled);
+		EXPECT_EQ (edits[2].kind, HandlerCall::EndEdit);
+		EXPECT_EQ (plugin->controller ()->getParamNormalized (kBypass), toggled);
+
+		const Screenshot clicked = changedFrom (panel, 183, 42, 212, 57, 29 * 15 / 4);
+		EXPECT_GT (changed (panel, clicked, 183, 42, 212, 57), 29 * 15 / 4) << "the button shows its other half";
+		if (before)
+			*before = panel;
+		if (after)
+			*after = clicked;
+	}
+
 	int32 openPopupLevels ()
 	{
 		FUnknownPtr<Tamso::IEditorProbe> probe (host->openedView ());
@@ -166,44 +207,21 @@ protected:
 TEST_P (EditorWindow, OpensInTheHostWindowAndAClickThroughXEditsBypass)
 {
 	ASSERT_TRUE (openEditor ());
-	// The editor sits in one child window of the panel's size, and the host was asked for it.
-	const auto children = host->children ();
-	ASSERT_EQ (children.size (), 1u);
-	const auto geometry = host->geometry (children[0]);
-	EXPECT_EQ (geometry.width, 520);
-	EXPECT_EQ (geometry.height, 310);
-	EXPECT_TRUE (geometry.mapped);
+	Screenshot before, after;
+	ASSERT_NO_FATAL_FAILURE (expectWorkingEditor (&before, &after));
+	before.writePNG (screenshotPath ("editor-window.png"));
+	after.writePNG (screenshotPath ("editor-window-bypassed.png"));
+	EXPECT_EQ (plugin->controller ()->getParamNormalized (kBypass), 1.0);
+	// The host was asked for the panel's size, and an XEmbed host embedded the editor's window.
 	if (GetParam () == X11Host::Embedding::XEmbed)
 	{
+		const auto children = host->children ();
+		ASSERT_EQ (children.size (), 1u);
 		EXPECT_EQ (host->embeddedWindow (), children[0]);
 	}
 	EXPECT_GE (host->resizeRequests (), 1);
 	EXPECT_EQ (host->lastResizeRequest ().getWidth (), 520);
 	EXPECT_EQ (host->lastResizeRequest ().getHeight (), 310);
-
-	const Screenshot before = drawnPanel (520, 310);
-	ASSERT_FALSE (before.empty ());
-	// The panel is drawn: only the boxes of menus and fields are black, not the frame behind.
-	EXPECT_LT (before.count (0x000000, 0, 0, 520, 310), 520 * 310 / 4);
-	EXPECT_EQ (before.count (kHostBackground, 0, 0, 520, 310), 0);
-	before.writePNG (screenshotPath ("editor-window.png"));
-
-	plugin->handler ().clear ();
-	host->click (183 + 14, 42 + 7);
-	ASSERT_TRUE (waitFor ([&] { return !plugin->handler ().calls (HandlerCall::EndEdit).empty (); }));
-	const auto edits = plugin->handler ().calls ();
-	ASSERT_EQ (edits.size (), 3u);
-	EXPECT_EQ (edits[0].kind, HandlerCall::BeginEdit);
-	EXPECT_EQ (edits[1].kind, HandlerCall::PerformEdit);
-	EXPECT_EQ (edits[1].id, kBypass);
-	EXPECT_EQ (edits[1].value, 1.0);
-	EXPECT_EQ (edits[2].kind, HandlerCall::EndEdit);
-	EXPECT_EQ (plugin->controller ()->getParamNormalized (kBypass), 1.0);
-
-	// The button shows its other half.
-	const Screenshot after = changedFrom (before, 183, 42, 212, 57, 29 * 15 / 4);
-	EXPECT_GT (changed (before, after, 183, 42, 212, 57), 29 * 15 / 4);
-	after.writePNG (screenshotPath ("editor-window-bypassed.png"));
 
 	host->closeView ();
 	EXPECT_EQ (host->runLoop ().eventHandlerCount (), 0u);
@@ -302,35 +320,13 @@ TEST_P (EditorWindow, TheSameViewOpensAgainAfterTheHostRemovedIt)
 		SCOPED_TRACE ("attachment " + std::to_string (attachment));
 		ASSERT_EQ (host->openView (view), kResultOk);
 		ASSERT_TRUE (editorShown ());
-		const auto children = host->children ();
-		ASSERT_EQ (children.size (), 1u);
-		const auto geometry = host->geometry (children[0]);
-		EXPECT_EQ (geometry.width, 520);
-		EXPECT_EQ (geometry.height, 310);
-		EXPECT_TRUE (geometry.mapped);
 		ViewRect r;
 		ASSERT_EQ (view->getSize (&r), kResultOk);
 		EXPECT_EQ (r.getWidth (), 520);
 		EXPECT_EQ (r.getHeight (), 310);
 		EXPECT_GT (host->runLoop ().eventHandlerCount (), 0u);
 		EXPECT_GT (host->runLoop ().timerCount (), 0u);
-
-		const Screenshot before = drawnPanel (520, 310);
-		ASSERT_FALSE (before.empty ());
-		EXPECT_LT (before.count (0x000000, 0, 0, 520, 310), 520 * 310 / 4) << "the panel is drawn";
-		EXPECT_EQ (before.count (kHostBackground, 0, 0, 520, 310), 0) << "the panel is drawn";
-
-		// A click toggles Bypass, and the button shows its other half.
-		const Vst::ParamValue bypass = plugin->controller ()->getParamNormalized (kBypass);
-		plugin->handler ().clear ();
-		host->click (183 + 14, 42 + 7);
-		ASSERT_TRUE (waitFor ([&] { return !plugin->handler ().calls (HandlerCall::EndEdit).empty (); }));
-		const auto edits = plugin->handler ().calls (HandlerCall::PerformEdit);
-		ASSERT_EQ (edits.size (), 1u);
-		EXPECT_EQ (edits[0].id, kBypass);
-		EXPECT_EQ (edits[0].value, bypass > 0.5 ? 0.0 : 1.0);
-		const Screenshot after = changedFrom (before, 183, 42, 212, 57, 29 * 15 / 4);
-		EXPECT_GT (changed (before, after, 183, 42, 212, 57), 29 * 15 / 4);
+		ASSERT_NO_FATAL_FAILURE (expectWorkingEditor ());
 
 		host->closeView ();
 		EXPECT_TRUE (waitFor ([&] { return host->children ().empty (); }));

@@ -9,7 +9,8 @@
 # given (default ./ardour-editor-shots). Needs the Debian packages ardour, jackd2, xvfb,
 # x11-apps, x11-utils and xdotool, and the bundle in ~/.vst3 (scripts/build.sh puts it there) or
 # the one TAMSO_BUNDLE names. Ardour's settings for the run live in a temporary folder, so the
-# user's own are left alone; TAMSO_X_DISPLAY picks the virtual display's number (default 97).
+# user's own are left alone; TAMSO_X_DISPLAY picks the virtual display's number (default: the
+# first free one).
 #
 # The clicks are at places in Ardour 7.3's mixer and in the editor; another Ardour version or
 # theme may put its strip elsewhere.
@@ -18,8 +19,6 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 out="$(mkdir -p "${1:-ardour-editor-shots}" && cd "${1:-ardour-editor-shots}" && pwd)"
 bundle="$(cd "${TAMSO_BUNDLE:-$HOME/.vst3/Tamso.vst3}" && pwd)"
 work="$(mktemp -d)"
-display=":${TAMSO_X_DISPLAY:-97}"
-export DISPLAY="$display"
 # Ardour runs with a home of its own in which ~/.vst3 holds only the bundle under test, and on a
 # JACK server of its own, so that another check running at the same time is left alone.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data"
@@ -96,9 +95,19 @@ setting ()
 }
 
 # --- the host ------------------------------------------------------------------------------------
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp > "$out/xvfb.log" 2>&1 &
+# Xvfb writes the number of the display it took once that accepts connections. A display that
+# is taken makes it exit, and the script stops there rather than drive another server.
+xvfb_display=()
+[ -n "${TAMSO_X_DISPLAY:-}" ] && xvfb_display=(":$TAMSO_X_DISPLAY")
+Xvfb "${xvfb_display[@]}" -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3> "$work/display" > "$out/xvfb.log" 2>&1 &
 xvfb=$!
-for _ in $(seq 50); do xdpyinfo > /dev/null 2>&1 && break; sleep 0.2; done
+for _ in $(seq 50); do [ -s "$work/display" ] || ! kill -0 "$xvfb" 2>/dev/null && break; sleep 0.2; done
+display="$(tr -cd 0-9 < "$work/display")"
+if [ -z "$display" ] || ! kill -0 "$xvfb" 2>/dev/null; then
+	echo "Xvfb did not start a display (its log: $out/xvfb.log)" >&2
+	exit 1
+fi
+export DISPLAY=":$display"
 jackd -d dummy -r 48000 -p 512 -C 2 -P 2 > "$out/jackd.log" 2>&1 &
 jack=$!
 sleep 2

@@ -101,7 +101,6 @@ public:
 	/** The host window's id: the parent that views are opened in. */
 	uint32_t windowId () const { return window; }
 	PollRunLoop& runLoop () { return loop; }
-	Embedding embedding () const { return embeddingMode; }
 
 	//--- views
 	/** Opens view in the window as Linux hosts do: isPlatformTypeSupported("X11EmbedWindowID"),

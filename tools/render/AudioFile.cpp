@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -30,7 +31,7 @@ uint32_t littleEndian32 (const unsigned char* bytes)
 }
 
 /** The frames the data chunk of a RIFF WAV file announces, for formats whose frames all take one
-    block-align of bytes; 0 when the file does not say. */
+    block-align of bytes; 0 when the file does not say or is no regular file. */
 uint64_t announcedWavFrames (const std::string& path, const SF_INFO& info)
 {
 	const int major = info.format & SF_FORMAT_TYPEMASK;
@@ -52,6 +53,11 @@ uint64_t announcedWavFrames (const std::string& path, const SF_INFO& info)
 	default:
 		return 0;
 	}
+	// Only a regular file can be read a second time. A named pipe or a device has given its bytes
+	// to libsndfile already, and opening a pipe again would wait for a writer that never comes.
+	std::error_code notFound;
+	if (!std::filesystem::is_regular_file (path, notFound))
+		return 0;
 	std::ifstream in (path, std::ios::binary);
 	unsigned char riff[12];
 	if (!in.read (reinterpret_cast<char*> (riff), sizeof (riff)) || std::memcmp (riff, "RIFF", 4) != 0
