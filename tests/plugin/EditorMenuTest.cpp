@@ -858,14 +858,22 @@ void play (Host::PluginInstance& plugin, ProcessBlock& block, int blocks)
 // from that state (the component state only, as Ardour loads it) opens its editor with it.
 TEST_F (SettingsMenu, EveryChoiceReachesTheProcessorAndItsStateInAHostThatDropsTheEdit)
 {
-	// Processor and controller start from one state: the table's defaults, English and tooltips
-	// off, so that each of kSettingChoices changes its setting.
+	// Processor and controller start from one state: the table's defaults (tooltips on), English.
 	std::vector<double> start = defaultValues ();
 	start[kParamLanguage] = 0.0;
-	start[kParamShowsTooltips] = 0.0;
 	const std::vector<char> startState = makeState (start);
+	const SettingChoice choices[] = {
+		{"Japanese", kLanguageMenu, 1, kParamLanguage, 1.0},
+		{"tooltips off", kTooltipsMenu, 0, kParamShowsTooltips, 0.0},
+		{"zoom 125 %", kZoomMenu, 1, kParamZoom, 0.25},
+		{"zoom 200 %", kZoomMenu, 4, kParamZoom, 1.0},
+		{"circular knob mode", kKnobModeMenu, 1, kParamKnobMode, 1.0},
+		{"linear SRC phase", kSrcPhaseMenu, 1, kParamSrcPhase, 1.0},
+		{"latency notification on", kLatencyMenu, 1, kParamLatencyNotification, 1.0},
+		{"cyclic clearing on", kCyclicMenu, 1, kParamCyclicClearCaches, 1.0},
+	};
 	for (bool started : {true, false})
-		for (const SettingChoice& c : kSettingChoices)
+		for (const SettingChoice& c : choices)
 		{
 			SCOPED_TRACE (std::string (c.name) + (started ? ", processing" : ", not processing"));
 			plugin = newInstance ();
@@ -899,13 +907,10 @@ TEST_F (SettingsMenu, EveryChoiceReachesTheProcessorAndItsStateInAHostThatDropsT
 			plugin.reset ();
 
 			// Loaded into a new instance: the processor's state and the controller's values from
-			// it, the editor at the setting. The instance holds the start state first: on its own
-			// it starts with tooltips on, where a state that lost the choice would look the same.
+			// it, the editor at the setting.
 			plugin = newInstance ();
 			ASSERT_TRUE (plugin);
 			controller = plugin->controller ();
-			ASSERT_EQ (plugin->setState (startState), kResultOk);
-			ASSERT_EQ (plugin->setComponentState (startState), kResultOk);
 			ASSERT_EQ (plugin->setState (saved), kResultOk);
 			ASSERT_EQ (plugin->setComponentState (saved), kResultOk);
 			EXPECT_EQ (processorValues (*plugin)[c.id], chosen);
@@ -929,7 +934,7 @@ TEST_F (SettingsMenu, EveryChoiceReachesTheProcessorAndItsStateInAHostThatDropsT
 			}
 			if (c.id == kParamShowsTooltips)
 			{
-				EXPECT_TRUE (editor->frameState ().tooltipsEnabled);
+				EXPECT_FALSE (editor->frameState ().tooltipsEnabled);
 			}
 			editor.reset ();
 		}
