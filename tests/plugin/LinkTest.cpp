@@ -321,6 +321,74 @@ TEST_F (Link, SettingAndStateWhileProcessingApplyInTheirOrder)
 	EXPECT_EQ (processorValues (*plugin)[kParamSrcPhase], 0.0);
 }
 
+// Once a block has taken a setting, nothing of it is left to hand over: a later change of that
+// setting while processing is stopped is what the host saves and the processor plays, also when
+// processing resumes and after a reset, whichever way the change comes. "Latency Notification"
+// shows what is played in the latency the host reads.
+TEST_F (Link, ASettingTakenByABlockGivesWayToLaterChangesWhileStopped)
+{
+	const struct
+	{
+		const char* name;
+		void (*change) (Host::PluginInstance& plugin, ProcessBlock& block);
+	} laterChanges[] = {
+		{"chosen again",
+		 [] (Host::PluginInstance& plugin, ProcessBlock&) {
+			 IPtr<IMessage> m = settingMessage (plugin, "Setting", kParamLatencyNotification, 0.0);
+			 ASSERT_TRUE (m);
+			 ASSERT_EQ (plugin.componentConnection ()->notify (m), kResultOk);
+		 }},
+		{"the host's edit in a block of no samples",
+		 [] (Host::PluginInstance& plugin, ProcessBlock& block) {
+			 block.inputChanges ().add (kParamLatencyNotification, 0.0);
+			 ASSERT_EQ (block.process (*plugin.processor (), 0), kResultOk);
+		 }},
+		{"a loaded state",
+		 [] (Host::PluginInstance& plugin, ProcessBlock&) {
+			 std::vector<double> values = processorValues (plugin);
+			 ASSERT_FALSE (values.empty ());
+			 values[kParamLatencyNotification] = 0.0;
+			 ASSERT_EQ (plugin.setState (makeState (values)), kResultOk);
+		 }},
+	};
+	for (const auto& c : laterChanges)
+	{
+		SCOPED_TRACE (c.name);
+		auto plugin = startedInstance (processingSetup (48000, kSample32, 2, 256));
+		ASSERT_TRUE (plugin);
+		IAudioProcessor& processor = *plugin->processor ();
+		ProcessBlock block (blockLayout (kSample32, 2, 256));
+		block.fillInputs (0.1);
+		auto play = [&] (int blocks) {
+			for (int b = 0; b < blocks; ++b)
+				ASSERT_EQ (block.process (processor, 256), kResultOk);
+		};
+		play (1);
+		IPtr<IMessage> m = settingMessage (*plugin, "Setting", kParamLatencyNotification, 1.0);
+		ASSERT_TRUE (m);
+		ASSERT_EQ (plugin->componentConnection ()->notify (m), kResultOk);
+		play (4);
+		ASSERT_EQ (processorValues (*plugin)[kParamLatencyNotification], 1.0);
+		ASSERT_GT (processor.getLatencySamples (), 0u) << "the block took the setting";
+
+		ASSERT_EQ (plugin->setProcessing (false), kResultOk);
+		c.change (*plugin, block);
+		auto expectLatest = [&] (const char* when) {
+			EXPECT_EQ (processorValues (*plugin)[kParamLatencyNotification], 0.0) << "saved " << when;
+			EXPECT_EQ (processor.getLatencySamples (), 0u) << "played " << when;
+		};
+		expectLatest ("while stopped");
+		ASSERT_EQ (plugin->setProcessing (true), kResultOk);
+		play (4);
+		expectLatest ("after more blocks");
+		const size_t clears = plugin->toProcessor ()->count ("Clear");
+		ASSERT_EQ (plugin->controller ()->setParamNormalized (kResetParamID, 1.0), kResultOk);
+		ASSERT_EQ (plugin->toProcessor ()->count ("Clear"), clears + 1);
+		play (4);
+		expectLatest ("after a reset");
+	}
+}
+
 //------------------------------------------------------------------------------------------------
 // Latency: whenever the value a host reads changes, the host has been told by
 // restartComponent(kLatencyChanged) since it last read it.
