@@ -1287,10 +1287,14 @@ TEST_F (Editor, OnSizeTakesOnlyTheEditorsOwnSize)
 			return ::testing::AssertionFailure () << "size (" << r.left << ", " << r.top << ", " << r.right << ", "
 			                                      << r.bottom << ")";
 		};
+		// The last rows span more than 32 bits can hold: their width or height comes out as the
+		// editor's own only when the difference wraps round.
 		const ViewRect refused[] = {
 			{0, 0, 10000, 10000}, {lo, lo, hi, hi},     {hi, hi, lo, lo},         {0, 0, 0, 0},
 			{0, 0, -w, -h},       {w, h, 0, 0},         {0, 0, w - 1, h},         {0, 0, w, h + 1},
 			{0, 0, 2 * w, 2 * h}, {0, 0, 520 + 780 - w, 310 + 465 - h}, {lo, 0, lo + w, h - 1},
+			{hi, 0, lo + w - 1, h}, {0, hi, w, lo + h - 1}, {hi, hi, lo + w - 1, lo + h - 1},
+			{hi - w + 1, hi - h + 1, lo, lo},
 		};
 		{
 			// Before the host attaches the view its size has one row more: that size only.
