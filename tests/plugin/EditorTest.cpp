@@ -7,6 +7,7 @@
 #include "Parameters.h"
 
 #include "pluginterfaces/gui/iplugview.h"
+#include "public.sdk/source/vst/vsteditcontroller.h"
 
 #include <algorithm>
 #include <clocale>
@@ -360,39 +361,57 @@ TEST_F (Editor, EveryKindOfControlEditsItsParameterInOneGesture)
 
 // A factory preset the host loads while the user drags a knob (the host's program change, or
 // its automation of it) reports the knob's parameter inside the drag's gesture: no gesture of an
-// id begins while one of that id is open, and the drag's gesture ends only with the drag.
+// id begins while one of that id is open, and the drag's gesture ends only with the drag. The
+// controller counts the open gestures of each id; an endEdit of an id with none open (a code
+// path that ends twice) must leave that count as it was, or the preset's gesture would no longer
+// join the drag's. No host interface ends a gesture: the controller's own paths call the SDK's
+// EditController::endEdit, which it overrides, so the test calls it as they do.
 TEST_F (Editor, APresetLoadedDuringADragReportsThatParameterInsideTheDrag)
 {
-	hostSets (kParamMix, 0.5);
-	ASSERT_TRUE (open ());
-	handler ().clear ();
-	editor->mouseDown (kMixKnob.centreX (), kMixKnob.centreY (), kLeft);
-	editor->mouseMove (kMixKnob.centreX (), kMixKnob.centreY () - 10, kLeft);
-	controller->setParamNormalized (kPresetParamID, 3.0 / 23.0);
-	controller->setParamNormalized (kPresetParamID, 5.0 / 23.0);
-	editor->mouseMove (kMixKnob.centreX (), kMixKnob.centreY () - 20, kLeft);
-	editor->mouseUp (kMixKnob.centreX (), kMixKnob.centreY () - 20);
-	const auto calls = editCalls (handler ());
-	std::map<ParamID, int> open;
-	for (const HandlerCall& c : calls)
+	const struct
 	{
-		if (c.kind == HandlerCall::BeginEdit)
-			EXPECT_EQ (open[c.id]++, 0) << "nested gesture of id " << c.id << ": " << describe (calls);
-		else if (c.kind == HandlerCall::EndEdit)
-			EXPECT_EQ (--open[c.id], 0) << describe (calls);
-		else
-			EXPECT_EQ (open[c.id], 1) << "an edit outside a gesture: " << describe (calls);
+		const char* name;
+		bool strayEndEdit;
+	} cases[] = {
+		{"a drag", false},
+		{"a drag after an endEdit of the knob's id with no gesture open", true},
+	};
+	ASSERT_TRUE (open ());
+	for (const auto& row : cases)
+	{
+		SCOPED_TRACE (row.name);
+		hostSets (kParamMix, 0.5);
+		if (row.strayEndEdit)
+			static_cast<EditController*> (controller)->endEdit (kParamMix);
+		handler ().clear ();
+		editor->mouseDown (kMixKnob.centreX (), kMixKnob.centreY (), kLeft);
+		editor->mouseMove (kMixKnob.centreX (), kMixKnob.centreY () - 10, kLeft);
+		controller->setParamNormalized (kPresetParamID, 3.0 / 23.0);
+		controller->setParamNormalized (kPresetParamID, 5.0 / 23.0);
+		editor->mouseMove (kMixKnob.centreX (), kMixKnob.centreY () - 20, kLeft);
+		editor->mouseUp (kMixKnob.centreX (), kMixKnob.centreY () - 20);
+		const auto calls = editCalls (handler ());
+		std::map<ParamID, int> open;
+		for (const HandlerCall& c : calls)
+		{
+			if (c.kind == HandlerCall::BeginEdit)
+				EXPECT_EQ (open[c.id]++, 0) << "nested gesture of id " << c.id << ": " << describe (calls);
+			else if (c.kind == HandlerCall::EndEdit)
+				EXPECT_EQ (--open[c.id], 0) << describe (calls);
+			else
+				EXPECT_EQ (open[c.id], 1) << "an edit outside a gesture: " << describe (calls);
+		}
+		ASSERT_FALSE (calls.empty ());
+		EXPECT_EQ (calls.front ().kind, HandlerCall::BeginEdit);
+		EXPECT_EQ (calls.front ().id, kParamMix);
+		EXPECT_EQ (calls.back ().kind, HandlerCall::EndEdit);
+		EXPECT_EQ (calls.back ().id, kParamMix) << "the drag's gesture ends last";
+		EXPECT_EQ (std::count_if (calls.begin (), calls.end (), [] (const HandlerCall& c) {
+			           return c.kind == HandlerCall::BeginEdit && c.id == kParamMix;
+		           }),
+		           1);
+		EXPECT_EQ (lastPerformed (calls), controller->getParamNormalized (kParamMix));
 	}
-	ASSERT_FALSE (calls.empty ());
-	EXPECT_EQ (calls.front ().kind, HandlerCall::BeginEdit);
-	EXPECT_EQ (calls.front ().id, kParamMix);
-	EXPECT_EQ (calls.back ().kind, HandlerCall::EndEdit);
-	EXPECT_EQ (calls.back ().id, kParamMix) << "the drag's gesture ends last";
-	EXPECT_EQ (std::count_if (calls.begin (), calls.end (), [] (const HandlerCall& c) {
-		           return c.kind == HandlerCall::BeginEdit && c.id == kParamMix;
-	           }),
-	           1);
-	EXPECT_EQ (lastPerformed (calls), controller->getParamNormalized (kParamMix));
 }
 
 // Ctrl-click returns a knob or the slider to the parameter's own default, not to the middle.
