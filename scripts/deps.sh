@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   librubberband-dev libsoundtouch-dev
   libcairo2-dev libpango1.0-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-  xvfb fonts-liberation2 fonts-ipafont-gothic
+  xvfb openbox fonts-liberation2 fonts-ipafont-gothic
   locales
 )
 

@@ -37,6 +37,7 @@ struct ProbeView
 	int32 style;
 	char text[256];  // label text, text field text (its edit buffer while editing), menu item title
 	char tooltip[1024];
+	int32 caret;     // a text field being edited: the caret's byte offset in text; −1 otherwise
 };
 
 /** The frame as a whole. */

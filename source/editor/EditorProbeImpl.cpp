@@ -96,6 +96,7 @@ public:
 		copyRect (out.rect, view->getViewSize ());
 		out.tag = -1;
 		out.entries = -1;
+		out.caret = -1;
 		out.flags = (view->isVisible () ? ProbeView::kVisible : 0) | (view->getMouseEnabled () ? ProbeView::kMouseEnabled : 0) |
 		            (view->getTransparency () ? ProbeView::kTransparent : 0) |
 		            (frame->getFocusView () == view ? ProbeView::kFocused : 0);
@@ -120,6 +121,7 @@ public:
 		{
 			out.flags |= ProbeView::kEditing;
 			copyText (out.text, sizeof (out.text), edit->getEditText ());
+			out.caret = static_cast<int32> (edit->getCaret ());
 		}
 		else if (auto* label = dynamic_cast<CTextLabel*> (view))
 			copyText (out.text, sizeof (out.text), label->getText ());

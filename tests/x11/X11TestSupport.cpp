@@ -271,19 +271,76 @@ std::string screenshotPath (const std::string& name)
 	return (dir / name).string ();
 }
 
+std::string nameOf (Host::X11Host::Embedding embedding)
+{
+	switch (embedding)
+	{
+		case Host::X11Host::Embedding::Child: return "Child";
+		case Host::X11Host::Embedding::XEmbed: return "XEmbed";
+		case Host::X11Host::Embedding::KeyWindow: return "KeyWindow";
+	}
+	return "?";
+}
+
 std::string embeddingName (const ::testing::TestParamInfo<Host::X11Host::Embedding>& info)
 {
-	return info.param == Host::X11Host::Embedding::XEmbed ? "XEmbed" : "Child";
+	return nameOf (info.param);
+}
+
+std::string nameOf (Desktop desktop)
+{
+	switch (desktop)
+	{
+		case Desktop::FocusNone: return "FocusNone";
+		case Desktop::PointerRoot: return "PointerRoot";
+		case Desktop::Openbox: return "Openbox";
+	}
+	return "?";
+}
+
+DesktopScope::DesktopScope (Desktop desktop)
+{
+	const std::string& display = Host::XvfbServer::shared ().display ();
+	if (desktop == Desktop::Openbox)
+	{
+		windowManager = std::make_unique<Host::Openbox> (display);
+		if (!windowManager->ok ())
+			error = windowManager->error ();
+		return;
+	}
+	xcb_connection_t* c = xcb_connect (display.c_str (), nullptr);
+	if (xcb_connection_has_error (c))
+		error = "no X server on " + display;
+	else
+	{
+		const xcb_window_t focus = desktop == Desktop::FocusNone ? xcb_window_t (XCB_NONE) : xcb_window_t (XCB_INPUT_FOCUS_POINTER_ROOT);
+		xcb_set_input_focus (c, XCB_INPUT_FOCUS_NONE, focus, XCB_CURRENT_TIME);
+		std::free (xcb_get_input_focus_reply (c, xcb_get_input_focus (c), nullptr));
+	}
+	xcb_disconnect (c);
 }
 
 bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t timeoutMs)
 {
 	// Short slices: done() may look at what another connection did, which wakes no one here.
 	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
-	while (!host.runLoop ().runUntil (done, 5))
+	const auto answered = [&] {
+		host.processEvents ();
+		return done ();
+	};
+	while (!host.runLoop ().runUntil (answered, 5))
 		if (std::chrono::steady_clock::now () > end)
 			return false;
 	return true;
+}
+
+bool waitForTheKeys (Host::X11Host& host, uint32_t window)
+{
+	// The manager's requests are made before it lets the click go on; the first round trip reads
+	// its message to the host, which the host answers, the second has the answer done.
+	host.sync ();
+	host.sync ();
+	return waitFor (host, [&] { return host.focusWindow () == window; });
 }
 
 Host::Screenshot waitForPixels (Host::X11Host& host, const std::function<bool (const Host::Screenshot&)>& done,
@@ -357,6 +414,8 @@ void WindowedTest::SetUp ()
 		return;
 	Host::XvfbServer& server = Host::XvfbServer::shared ();
 	display.emplace ("DISPLAY", server.display ().c_str ());
+	desktopScope.emplace (desktop ());
+	ASSERT_TRUE (desktopScope->ok ()) << nameOf (desktop ()) << ": " << desktopScope->error;
 	host = std::make_unique<Host::X11Host> (server.display (), 400, 300, embedding ());
 	ASSERT_TRUE (host->isOpen ()) << host->error ();
 	bridge = std::make_unique<RunLoopBridge> (&host->runLoop ());
@@ -368,6 +427,7 @@ void WindowedTest::TearDown ()
 	closeFrame ();
 	bridge.reset ();
 	host.reset ();
+	desktopScope.reset ();
 	display.reset ();
 }
 

@@ -3,6 +3,7 @@
 // lifetime), the windowed host, the host's Steinberg run loop as the view kit's X11 run loop,
 // and a frame and views that record what reaches them.
 
+#include "Openbox.h"
 #include "PollRunLoop.h"
 #include "X11Host.h"
 #include "XvfbServer.h"
@@ -173,12 +174,43 @@ constexpr uint32_t rgb (const VSTGUI::CColor& c)
 /** Where screenshots go (made on first use). */
 std::string screenshotPath (const std::string& name);
 
-/** "Child" or "XEmbed", for the names of tests run with either way of embedding. */
+/** "Child", "XEmbed" or "KeyWindow", for the names of tests run with several ways of embedding. */
+std::string nameOf (Host::X11Host::Embedding embedding);
 std::string embeddingName (const ::testing::TestParamInfo<Host::X11Host::Embedding>& info);
 
-/** Runs the host's run loop until done() holds, looking every few milliseconds. The limit only
-    stops a test that would otherwise hang: every wait ends as soon as its event has happened. */
+/** The desktop around the host: no window manager, with the keyboard focus None or PointerRoot
+    (what a window manager leaves when it exits; the keys go to the window under the pointer), or
+    openbox, a window manager that moves the focus to the window clicked. */
+enum class Desktop
+{
+	FocusNone,
+	PointerRoot,
+	Openbox,
+};
+std::string nameOf (Desktop desktop);
+
+/** A desktop on the shared Xvfb while it lives: the focus set, or openbox running (stopped at the
+    end). A missing or failing openbox is a failure, as a failing Xvfb is. */
+class DesktopScope
+{
+public:
+	explicit DesktopScope (Desktop desktop);
+	bool ok () const { return error.empty (); }
+	std::string error;
+
+private:
+	std::unique_ptr<Host::Openbox> windowManager;
+};
+
+/** Runs the host's run loop until done() holds, looking every few milliseconds; the host answers
+    its own window's events meanwhile, as a host's event loop does. The limit only stops a test
+    that would otherwise hang: every wait ends as soon as its event has happened. */
 bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t timeoutMs = 10000);
+
+/** Until `window` has the keyboard focus, once the focus changes that the input so far set off
+    have happened: a window manager's on a click (made before the click reaches the window
+    clicked) and the host's answer to the manager's WM_TAKE_FOCUS. */
+bool waitForTheKeys (Host::X11Host& host, uint32_t window);
 
 /** Runs the host's run loop until a screenshot of the window (0: the host's) shows what done
     looks for, and returns the last one taken. Another client's drawing reaches the server on its
@@ -208,6 +240,8 @@ protected:
 	void TearDown () override;
 	/** How the host embeds the frame's window. */
 	virtual Host::X11Host::Embedding embedding () const { return Host::X11Host::Embedding::Child; }
+	/** The desktop the host's window is on. */
+	virtual Desktop desktop () const { return Desktop::PointerRoot; }
 
 	/** A frame of size (units) at zoom, opened in the host's window, once the server has mapped its
 	    window; null when it did not open. */
@@ -217,6 +251,7 @@ protected:
 	uint32_t frameWindow ();
 
 	std::optional<ScopedEnvironment> display;
+	std::optional<DesktopScope> desktopScope;
 	std::unique_ptr<Host::X11Host> host;
 	std::unique_ptr<RunLoopBridge> bridge;
 	VSTGUI::X11::FrameConfig config;

@@ -6,8 +6,10 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
 
 using namespace Steinberg;
 
@@ -19,6 +21,7 @@ constexpr int32_t kMaxWindowSize = 16384;
 constexpr uint32_t kBackground = 0x203040; // the host window's own colour, so that gaps show
 constexpr uint32_t kXEmbedVersion = 1;
 constexpr uint32_t kXEmbedMapped = 1; // _XEMBED_INFO's flag: the client wants to be mapped
+constexpr int kMapTimeoutMs = 10000;
 
 template <class T>
 struct Reply
@@ -106,23 +109,22 @@ X11Host::X11Host (const std::string& display, int32_t width, int32_t height, Emb
 	root = screen->root;
 	keySymbols = xcb_key_symbols_alloc (connection);
 
-	if (embeddingMode == Embedding::XEmbed)
-	{
-		const auto intern = [this] (const char* name) {
-			Reply<xcb_intern_atom_reply_t> atom (xcb_intern_atom_reply (
-			    connection, xcb_intern_atom (connection, 0, static_cast<uint16_t> (std::strlen (name)), name), nullptr));
-			return atom ? atom->atom : XCB_NONE;
-		};
-		xembedInfoAtom = intern ("_XEMBED_INFO");
-		xembedAtom = intern ("_XEMBED");
-	}
+	const auto intern = [this] (const char* name) {
+		Reply<xcb_intern_atom_reply_t> atom (xcb_intern_atom_reply (
+		    connection, xcb_intern_atom (connection, 0, static_cast<uint16_t> (std::strlen (name)), name), nullptr));
+		return atom ? atom->atom : XCB_NONE;
+	};
+	xembedInfoAtom = intern ("_XEMBED_INFO");
+	xembedAtom = intern ("_XEMBED");
+	protocolsAtom = intern ("WM_PROTOCOLS");
+	takeFocusAtom = intern ("WM_TAKE_FOCUS");
 
 	window = xcb_generate_id (connection);
 	// Key and button presses too, as the toolkits of real hosts ask for them (no other client
-	// can then ask for presses on this window): one that reaches the window is counted. By
-	// XEmbed the host hears of windows made in its own.
+	// can then ask for presses on this window): one that reaches the window is counted. The host
+	// hears of windows made in its own and of its focus changes.
 	const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
-	                        (embeddingMode == Embedding::XEmbed ? XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY : 0);
+	                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
 	const uint32_t values[] = {kBackground, events};
 	xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, static_cast<uint16_t> (width),
 	                   static_cast<uint16_t> (height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
@@ -130,9 +132,21 @@ X11Host::X11Host (const std::string& display, int32_t width, int32_t height, Emb
 	const char title[] = "Tamso test host";
 	xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
 	                     sizeof (title) - 1, title);
+	if (embeddingMode == Embedding::KeyWindow)
+	{
+		// A window manager that focuses the window asks the host to take the focus itself, which
+		// it gives to its key window, out of sight in the top-left corner.
+		const xcb_atom_t protocols[] = {takeFocusAtom};
+		xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, protocolsAtom, XCB_ATOM_ATOM, 32, 1, protocols);
+		keyWindow = xcb_generate_id (connection);
+		const uint32_t keyEvents = XCB_EVENT_MASK_KEY_PRESS;
+		xcb_create_window (connection, 0, keyWindow, window, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+		                   XCB_CW_EVENT_MASK, &keyEvents);
+		xcb_map_window (connection, keyWindow);
+	}
 	xcb_map_window (connection, window);
 	roundTrip ();
-	if (xcb_connection_has_error (connection) || !geometry ().mapped)
+	if (xcb_connection_has_error (connection) || !waitMapped (kMapTimeoutMs))
 	{
 		why = "cannot make the host window";
 		xcb_disconnect (connection);
@@ -162,10 +176,27 @@ void X11Host::roundTrip ()
 	drainEvents ();
 }
 
+bool X11Host::waitMapped (int timeoutMs)
+{
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
+	while (!geometry ().mapped)
+	{
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (end - std::chrono::steady_clock::now ()).count ();
+		if (left <= 0 || xcb_connection_has_error (connection))
+			return false;
+		pollfd p {xcb_get_file_descriptor (connection), POLLIN, 0};
+		::poll (&p, 1, static_cast<int> (std::min<long long> (left, 50)));
+		drainEvents ();
+	}
+	return true;
+}
+
 void X11Host::drainEvents ()
 {
-	// Apart from embedding, the host's own connection has nothing to act on: its events are read
-	// and dropped so that nothing piles up.
+	// The host's own connection: embedding, focus changes and a window manager's messages are
+	// answered, presses counted, the rest read and dropped so that nothing piles up.
+	if (!connection)
+		return;
 	while (xcb_generic_event_t* e = xcb_poll_for_event (connection))
 	{
 		switch (e->response_type & 0x7f)
@@ -178,18 +209,69 @@ void X11Host::drainEvents ()
 			case XCB_CREATE_NOTIFY:
 			{
 				const auto* created = reinterpret_cast<const xcb_create_notify_event_t*> (e);
-				if (embeddingMode == Embedding::XEmbed && created->parent == window)
+				if (created->parent != window || created->window == keyWindow)
+					break;
+				viewWindow = created->window;
+				if (embeddingMode != Embedding::Child)
 					embed (created->window);
 				break;
 			}
 			case XCB_DESTROY_NOTIFY:
-				if (reinterpret_cast<const xcb_destroy_notify_event_t*> (e)->window == client)
+			{
+				const xcb_window_t gone = reinterpret_cast<const xcb_destroy_notify_event_t*> (e)->window;
+				if (gone == client)
 					client = 0;
+				if (gone == viewWindow)
+					viewWindow = 0;
 				break;
+			}
+			case XCB_FOCUS_IN:
+			case XCB_FOCUS_OUT:
+			{
+				const auto* focus = reinterpret_cast<const xcb_focus_in_event_t*> (e);
+				if (focus->event == window)
+					onFocusChange ((e->response_type & 0x7f) == XCB_FOCUS_IN, focus->detail);
+				break;
+			}
+			case XCB_CLIENT_MESSAGE:
+			{
+				const auto* message = reinterpret_cast<const xcb_client_message_event_t*> (e);
+				if (message->window == window && message->type == protocolsAtom && message->format == 32)
+					onProtocolMessage (message->data.data32[0], message->data.data32[1]);
+				break;
+			}
 			default: break;
 		}
 		std::free (e);
 	}
+}
+
+void X11Host::onFocusChange (bool in, uint8_t detail)
+{
+	switch (embeddingMode)
+	{
+		case Embedding::XEmbed:
+			// The SDK's editor host tells its client of every focus change of its window.
+			sendXEmbed (in ? XEmbed::kWindowActivate : XEmbed::kWindowDeactivate);
+			break;
+		case Embedding::Child:
+			// GTK 2 (Ardour): the focus that came with the pointer moved on, into the plug-in's
+			// window or elsewhere.
+			if (!in && detail == XCB_NOTIFY_DETAIL_POINTER && viewWindow)
+			{
+				sendXEmbed (XEmbed::kFocusOut, 0, 0, 0, viewWindow);
+				sendXEmbed (XEmbed::kWindowDeactivate, 0, 0, 0, viewWindow);
+			}
+			break;
+		case Embedding::KeyWindow: break;
+	}
+}
+
+void X11Host::onProtocolMessage (uint32_t protocol, uint32_t time)
+{
+	if (protocol == takeFocusAtom && keyWindow)
+		xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, keyWindow, time);
+	xcb_flush (connection);
 }
 
 bool X11Host::xembedInfo (uint32_t id, uint32_t& version, uint32_t& flags)
@@ -225,25 +307,28 @@ void X11Host::embed (uint32_t child)
 	client = child;
 	xcb_map_window (connection, client);
 	sendXEmbed (XEmbed::kEmbeddedNotify, 0, window, std::min (version, kXEmbedVersion));
+	if (embeddingMode == Embedding::KeyWindow)
+		return;
 	sendXEmbed (XEmbed::kWindowActivate);
 	sendXEmbed (XEmbed::kFocusIn, XEmbed::kFocusCurrent);
 }
 
-bool X11Host::sendXEmbed (uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2)
+bool X11Host::sendXEmbed (uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2, uint32_t to)
 {
-	if (!connection || !client)
+	const uint32_t target = to ? to : client;
+	if (!connection || !target)
 		return false;
 	xcb_client_message_event_t event {};
 	event.response_type = XCB_CLIENT_MESSAGE;
 	event.format = 32;
-	event.window = client;
+	event.window = target;
 	event.type = xembedAtom;
 	event.data.data32[0] = XCB_CURRENT_TIME;
 	event.data.data32[1] = message;
 	event.data.data32[2] = detail;
 	event.data.data32[3] = data1;
 	event.data.data32[4] = data2;
-	xcb_send_event (connection, 0, client, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*> (&event));
+	xcb_send_event (connection, 0, target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*> (&event));
 	xcb_flush (connection);
 	return true;
 }
@@ -264,6 +349,7 @@ tresult X11Host::openView (IPlugView* newView)
 		setWindowSize (size.getWidth (), size.getHeight ());
 	embedFailure.clear ();
 	client = 0;
+	viewWindow = 0;
 	const tresult result = view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (window)), kPlatformTypeX11EmbedWindowID);
 	if (result != kResultOk && view == newView)
 	{
@@ -273,7 +359,7 @@ tresult X11Host::openView (IPlugView* newView)
 	}
 	// The window made by attached is embedded here (its CreateNotify is read).
 	roundTrip ();
-	if (result == kResultOk && view == newView && embeddingMode == Embedding::XEmbed && !client)
+	if (result == kResultOk && view == newView && embeddingMode != Embedding::Child && !client)
 	{
 		why = embedFailure.empty () ? "no window to embed" : embedFailure;
 		closeView ();
@@ -313,6 +399,14 @@ tresult PLUGIN_API X11Host::resizeView (IPlugView* requester, ViewRect* newSize)
 	lastRequest = *newSize;
 	if (resizeDepth > 0)
 		return kResultFalse; // asked again from inside onSize
+	if (embeddingMode == Embedding::XEmbed)
+	{
+		// The SDK's editor host resizes nothing when the view says it has that size already.
+		ViewRect now;
+		if (view->getSize (&now) == kResultOk && now.getWidth () == newSize->getWidth () &&
+		    now.getHeight () == newSize->getHeight ())
+			return kResultTrue;
+	}
 	if (!setWindowSize (newSize->getWidth (), newSize->getHeight ()))
 		return kInvalidArgument;
 	ViewRect r (0, 0, newSize->getWidth (), newSize->getHeight ());
@@ -371,6 +465,7 @@ std::vector<uint32_t> X11Host::children (uint32_t id)
 		return out;
 	const xcb_window_t* c = xcb_query_tree_children (tree.p);
 	out.assign (c, c + xcb_query_tree_children_length (tree.p));
+	out.erase (std::remove (out.begin (), out.end (), keyWindow), out.end ());
 	return out;
 }
 
@@ -386,7 +481,7 @@ void X11Host::setFocus (uint32_t id)
 {
 	if (!connection)
 		return;
-	xcb_set_input_focus (connection, XCB_INPUT_FOCUS_POINTER_ROOT, id ? id : window, XCB_CURRENT_TIME);
+	xcb_set_input_focus (connection, XCB_INPUT_FOCUS_POINTER_ROOT, id ? id : keyWindow ? keyWindow : window, XCB_CURRENT_TIME);
 	roundTrip ();
 }
 

@@ -6,12 +6,27 @@
 // hosts do, injects pointer and key input with XTest at positions relative to its window, and
 // reads the window's pixels back from the server (screenshots).
 //
-// It embeds the view's window in one of two ways. As a child window (Ardour): the plug-in makes
-// and maps its window in the host's, and the host does nothing more. By XEmbed (the VST 3 SDK's
-// editor host): when the plug-in's window is created in the host's, the host reads its
-// _XEMBED_INFO (version and flags), gives up when it is missing or says the window wants to be
-// mapped already, maps the window itself and sends it EMBEDDED_NOTIFY, WINDOW_ACTIVATE and
-// FOCUS_IN; later messages are the caller's (sendXEmbed).
+// It embeds the view's window, and answers the keyboard focus moving, the way one of three real
+// hosts does:
+// - As a child window (Ardour): the plug-in makes and maps its window in the host's. Like GTK 2,
+//   the host tells the window by XEmbed's FOCUS_OUT and WINDOW_DEACTIVATE when the focus that the
+//   pointer gave its own window (focus PointerRoot) leaves it, also for the plug-in's window.
+// - By XEmbed (the VST 3 SDK's editor host): when the plug-in's window is created in the host's,
+//   the host reads its _XEMBED_INFO (version and flags), gives up when it is missing or says the
+//   window wants to be mapped already, maps the window itself and sends it EMBEDDED_NOTIFY,
+//   WINDOW_ACTIVATE and FOCUS_IN. Then WINDOW_ACTIVATE or WINDOW_DEACTIVATE on every FocusIn or
+//   FocusOut of the host's window, whatever the detail: also when the focus moves from there into
+//   the plug-in's window. Its resizeView resizes nothing for a size that the view's getSize
+//   reports already.
+// - With a key window (JUCE's hosts): embedded as by XEmbed, but told nothing after
+//   EMBEDDED_NOTIFY. The host's keys go to a 1 × 1 window of its own in its window, which takes
+//   the focus whenever the host's window gets it: on a window manager's WM_TAKE_FOCUS (with the
+//   message's time) and when the host gives itself the focus (setFocus).
+// Other messages are the caller's (sendXEmbed). The host reacts to its window's events when they
+// are read: processEvents (waitFor in the tests calls it while it waits), sync, settle.
+//
+// Under a window manager the host's window is a managed top-level window like any other: the
+// constructor waits until the manager has mapped it.
 //
 // Not reference counted: the owner keeps it alive while a view is open. Threads: one thread
 // (the one that runs the run loop) for every call.
@@ -84,8 +99,9 @@ class X11Host : public Steinberg::IPlugFrame
 public:
 	enum class Embedding
 	{
-		Child,  // the plug-in's window is a child of the host's, mapped by the plug-in (Ardour)
-		XEmbed, // the XEmbed protocol (the VST 3 SDK's editor host)
+		Child,     // the plug-in's window is a child of the host's, mapped by the plug-in (Ardour)
+		XEmbed,    // the XEmbed protocol (the VST 3 SDK's editor host)
+		KeyWindow, // XEmbed, and the host's keys on a window of its own (JUCE's hosts)
 	};
 
 	/** Connects to display (":N"; empty: $DISPLAY) and shows a top-level window of width ×
@@ -132,13 +148,16 @@ public:
 	Geometry geometry (uint32_t windowId = 0);
 	/** Resizes the host window (nothing else: a view in it is not told). */
 	bool setWindowSize (int32_t width, int32_t height);
-	/** The children of a window (0: the host's), bottom to top. */
+	/** The children of a window (0: the host's, without the host's own key window), bottom to
+	    top. */
 	std::vector<uint32_t> children (uint32_t windowId = 0);
-	/** The window that has the keyboard focus. */
+	/** The window that has the keyboard focus (0: None, 1: PointerRoot). */
 	uint32_t focusWindow ();
-	/** Gives the keyboard focus to a window (0: the host's), as a host does when the user
-	    clicks into its own controls. */
+	/** Gives the keyboard focus to a window (0: the host's, its key window with one), as a host
+	    does when the user clicks into its own controls. */
 	void setFocus (uint32_t windowId = 0);
+	/** The window of the host's own that takes its keys (0: none; the key window mode has one). */
+	uint32_t keyWindowId () const { return keyWindow; }
 	/** Key presses that reached the host's window (as its shortcuts would get them) so far. */
 	int32_t keyPressesReceived () const { return keyPressCount; }
 	/** Button presses that reached the host's window (outside the view's) so far. */
@@ -149,8 +168,9 @@ public:
 	uint32_t embeddedWindow () const { return client; }
 	/** Why the last window created in the host's could not be embedded ("" when it was). */
 	const std::string& embedError () const { return embedFailure; }
-	/** Sends an _XEMBED message to the embedded window; false when there is none. */
-	bool sendXEmbed (uint32_t message, uint32_t detail = 0, uint32_t data1 = 0, uint32_t data2 = 0);
+	/** Sends an _XEMBED message to the embedded window (or to the window `to`); false when
+	    there is none. */
+	bool sendXEmbed (uint32_t message, uint32_t detail = 0, uint32_t data1 = 0, uint32_t data2 = 0, uint32_t to = 0);
 
 	//--- input through XTest, positions relative to the host window (in pixels)
 	bool movePointer (int32_t x, int32_t y);
@@ -172,6 +192,9 @@ public:
 	/** Returns once the server has handled every request sent so far (the run loop does not
 	    run). */
 	void sync () { roundTrip (); }
+	/** Reads and answers the host window's events that have come (no round trip), as a host's
+	    own event loop does. */
+	void processEvents () { drainEvents (); }
 	/** Lets everything sent so far happen: waits until the server has handled every request,
 	    then runs the run loop until no descriptor has been readable for quietMs (at most
 	    maxMs). */
@@ -198,6 +221,13 @@ private:
 	void drainEvents ();
 	/** By XEmbed: a window was created in the host's. */
 	void embed (uint32_t child);
+	/** The host's window got (in) or lost the keyboard focus, with the event's detail. */
+	void onFocusChange (bool in, uint8_t detail);
+	/** A window manager's message about the host's window (WM_PROTOCOLS). */
+	void onProtocolMessage (uint32_t protocol, uint32_t time);
+	/** Until the server shows the host's window mapped (a window manager maps it); false when it
+	    does not within timeoutMs. */
+	bool waitMapped (int timeoutMs);
 	/** The _XEMBED_INFO of a window: false when it has none (or not two 32-bit values). */
 	bool xembedInfo (uint32_t windowId, uint32_t& version, uint32_t& flags);
 
@@ -210,7 +240,12 @@ private:
 	Embedding embeddingMode;
 	uint32_t xembedInfoAtom {0};
 	uint32_t xembedAtom {0};
+	uint32_t protocolsAtom {0};
+	uint32_t takeFocusAtom {0};
+	uint32_t keyWindow {0};
 	uint32_t client {0};
+	// The window the view made in the host's (any way of embedding).
+	uint32_t viewWindow {0};
 	std::string embedFailure;
 
 	Steinberg::IPlugView* view {nullptr};

@@ -1,0 +1,224 @@
+#include "Openbox.h"
+
+#include <xcb/xcb.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace Tamso::Host {
+
+namespace {
+
+// The configuration every installation of the package has; a user's ~/.config/openbox is left
+// out so that tests see the same manager everywhere.
+constexpr const char* kConfigFile = "/etc/xdg/openbox/rc.xml";
+
+std::string findOnPath (const std::string& name)
+{
+	const char* path = std::getenv ("PATH");
+	std::stringstream dirs (path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
+	std::string dir;
+	while (std::getline (dirs, dir, ':'))
+	{
+		const std::string candidate = (dir.empty () ? "." : dir) + "/" + name;
+		if (::access (candidate.c_str (), X_OK) == 0)
+			return candidate;
+	}
+	return {};
+}
+
+std::string readTail (const std::string& path)
+{
+	std::ifstream in (path);
+	std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+	if (text.size () > 600)
+		text = "..." + text.substr (text.size () - 600);
+	return text;
+}
+
+bool viewable (xcb_connection_t* c, xcb_window_t w)
+{
+	xcb_get_window_attributes_reply_t* a = xcb_get_window_attributes_reply (c, xcb_get_window_attributes (c, w), nullptr);
+	const bool shown = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+	std::free (a);
+	return shown;
+}
+
+/** Whether a window manager owns screen 0 of display (the WM_S0 selection, ICCCM). */
+bool managed (xcb_connection_t* c)
+{
+	xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply (c, xcb_intern_atom (c, 0, 5, "WM_S0"), nullptr);
+	if (!atom)
+		return false;
+	xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply (c, xcb_get_selection_owner (c, atom->atom), nullptr);
+	const bool owned = owner && owner->owner != XCB_NONE;
+	std::free (owner);
+	std::free (atom);
+	return owned;
+}
+
+} // namespace
+
+Openbox::Openbox (const std::string& display, int timeoutMs)
+{
+	const std::string binary = findOnPath ("openbox");
+	if (binary.empty ())
+	{
+		why = "openbox is not installed (Debian package openbox)";
+		return;
+	}
+	if (::access (kConfigFile, R_OK) != 0)
+	{
+		why = std::string ("openbox's configuration ") + kConfigFile + " is missing";
+		return;
+	}
+	xcb_connection_t* c = xcb_connect (display.c_str (), nullptr);
+	if (xcb_connection_has_error (c))
+	{
+		xcb_disconnect (c);
+		why = "no X server on " + display;
+		return;
+	}
+	if (managed (c))
+	{
+		xcb_disconnect (c);
+		why = "another window manager runs on " + display;
+		return;
+	}
+	char logTemplate[] = "/tmp/tamso-openbox-XXXXXX";
+	const int logFd = ::mkstemp (logTemplate);
+	if (logFd < 0)
+	{
+		xcb_disconnect (c);
+		why = std::string ("cannot make a log file: ") + std::strerror (errno);
+		return;
+	}
+	logPath = logTemplate;
+
+	// Everything the child needs is made before fork: after it only exec-safe calls.
+	std::vector<std::string> args = {binary, "--sm-disable", "--config-file", kConfigFile};
+	std::vector<char*> argv;
+	for (std::string& a : args)
+		argv.push_back (a.data ());
+	argv.push_back (nullptr);
+	const std::string displayVariable = "DISPLAY=" + display;
+	std::vector<std::string> environment = {displayVariable};
+	for (char** e = environ; *e; ++e)
+		if (std::strncmp (*e, "DISPLAY=", 8) != 0)
+			environment.emplace_back (*e);
+	std::vector<char*> envp;
+	for (std::string& e : environment)
+		envp.push_back (e.data ());
+	envp.push_back (nullptr);
+	const int devNull = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+	const pid_t parent = ::getpid ();
+
+	pid = ::fork ();
+	if (pid == 0)
+	{
+		::prctl (PR_SET_PDEATHSIG, SIGTERM);
+		if (::getppid () != parent)
+			::_exit (1);
+		if (devNull >= 0)
+			::dup2 (devNull, 0);
+		::dup2 (logFd, 1);
+		::dup2 (logFd, 2);
+		::execve (binary.c_str (), argv.data (), envp.data ());
+		::_exit (127);
+	}
+	::close (logFd);
+	if (devNull >= 0)
+		::close (devNull);
+	if (pid < 0)
+	{
+		xcb_disconnect (c);
+		why = std::string ("fork: ") + std::strerror (errno);
+		return;
+	}
+
+	const auto deadline = std::chrono::steady_clock::now () + std::chrono::milliseconds (timeoutMs);
+	while (!managed (c))
+	{
+		int status = 0;
+		if (::waitpid (pid, &status, WNOHANG) == pid)
+		{
+			pid = -1;
+			xcb_disconnect (c);
+			why = "openbox ended at once: " + readTail (logPath);
+			return;
+		}
+		if (std::chrono::steady_clock::now () > deadline || xcb_connection_has_error (c))
+		{
+			xcb_disconnect (c);
+			stop ();
+			why = "openbox did not take the screen: " + readTail (logPath);
+			return;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	}
+	// It owns the screen before it handles requests: a window mapped while it is still starting
+	// up can stay unmapped for ever. It runs once it has mapped a window of ours; the request is
+	// made again now and then, should the first one have come too early.
+	const xcb_window_t probe = xcb_generate_id (c);
+	xcb_create_window (c, XCB_COPY_FROM_PARENT, probe, xcb_setup_roots_iterator (xcb_get_setup (c)).data->root, 0, 0, 10, 10, 0,
+	                   XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+	for (int attempt = 0; !viewable (c, probe); ++attempt)
+	{
+		if (std::chrono::steady_clock::now () > deadline || xcb_connection_has_error (c))
+		{
+			xcb_disconnect (c);
+			stop ();
+			why = "openbox maps no window: " + readTail (logPath);
+			return;
+		}
+		if (attempt % 25 == 0)
+			xcb_map_window (c, probe);
+		std::this_thread::sleep_for (std::chrono::milliseconds (20));
+	}
+	xcb_destroy_window (c, probe);
+	std::free (xcb_get_input_focus_reply (c, xcb_get_input_focus (c), nullptr));
+	xcb_disconnect (c);
+	running = true;
+}
+
+Openbox::~Openbox ()
+{
+	stop ();
+	if (!logPath.empty ())
+		::unlink (logPath.c_str ());
+}
+
+void Openbox::stop ()
+{
+	running = false;
+	if (pid <= 0)
+		return;
+	::kill (pid, SIGTERM);
+	int status = 0;
+	for (int i = 0; i < 500; ++i)
+	{
+		const pid_t r = ::waitpid (pid, &status, WNOHANG);
+		if (r == pid || (r < 0 && errno != EINTR))
+		{
+			pid = -1;
+			return;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
+	}
+	::kill (pid, SIGKILL);
+	::waitpid (pid, &status, 0);
+	pid = -1;
+}
+
+} // namespace Tamso::Host
