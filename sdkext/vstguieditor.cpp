@@ -213,10 +213,7 @@ tresult VSTGUIEditor::finishAttach ()
 		detach ();
 		return kResultFalse;
 	}
-	ViewRect r (0, 0, static_cast<int32> (frame->getWidth ()), static_cast<int32> (frame->getHeight ()));
-	setRect (r);
-	if (plugFrame)
-		plugFrame->resizeView (this, &r);
+	resizeTo (ViewRect (0, 0, static_cast<int32> (frame->getWidth ()), static_cast<int32> (frame->getHeight ())));
 	// The host may have closed the view from inside its resize.
 	if (!frame)
 		return kResultFalse;
@@ -260,9 +257,27 @@ tresult PLUGIN_API VSTGUIEditor::onSize (ViewRect* newSize)
 	// sends overflows.
 	const int64 width = static_cast<int64> (newSize->right) - newSize->left;
 	const int64 height = static_cast<int64> (newSize->bottom) - newSize->top;
-	if (width != static_cast<int64> (rect.right) - rect.left || height != static_cast<int64> (rect.bottom) - rect.top)
+	const auto sizeOf = [&] (const ViewRect& r) {
+		return width == static_cast<int64> (r.right) - r.left && height == static_cast<int64> (r.bottom) - r.top;
+	};
+	if (sizeOf (rect))
+		return kResultTrue;
+	if (!requestedSize || !sizeOf (*requestedSize))
 		return kResultFalse;
+	setRect (*requestedSize);
 	return kResultTrue;
+}
+
+void VSTGUIEditor::resizeTo (const ViewRect& size)
+{
+	if (plugFrame && !requestedSize)
+	{
+		ViewRect asked (size);
+		requestedSize = &size;
+		plugFrame->resizeView (this, &asked);
+		requestedSize = nullptr;
+	}
+	setRect (size);
 }
 
 namespace {

@@ -46,9 +46,9 @@ public:
 	tresult PLUGIN_API isPlatformTypeSupported (FIDString type) SMTG_OVERRIDE;
 	tresult PLUGIN_API attached (void* parent, FIDString type) SMTG_OVERRIDE;
 	tresult PLUGIN_API removed () SMTG_OVERRIDE;
-	/** Accepts only the size the view has (its size at its zoom): like the SDK base, the view
-	    cannot be resized (canResize and checkSizeConstraint say no). Any other size is refused
-	    and changes nothing. */
+	/** Accepts only the size the view has (its size at its zoom), or the one it is asking the
+	    host for: like the SDK base, the view cannot be resized (canResize and checkSizeConstraint
+	    say no). Any other size is refused and changes nothing. */
 	tresult PLUGIN_API onSize (ViewRect* newSize) SMTG_OVERRIDE;
 	tresult PLUGIN_API onKeyDown (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
 	tresult PLUGIN_API onKeyUp (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
@@ -70,12 +70,18 @@ public:
 protected:
 	/** The settings open() passes to the frame (the host's run loop while attached). */
 	VSTGUI::IPlatformFrameConfig* getFrameConfig () { return frameConfig.runLoop ? &frameConfig : nullptr; }
+	/** The view's new size: asked of the host (resizeView) while getSize still says the old one,
+	    then taken. Hosts resize their window only for a size that differs from getSize's (the
+	    VST 3 SDK's editor host), and may confirm it with onSize before resizeView returns. */
+	void resizeTo (const ViewRect& size);
 
 private:
 	tresult finishAttach ();
 	void detach ();
 
 	VSTGUI::CVSTGUITimer* timer {nullptr};
+	// The size being asked for while resizeView runs.
+	const ViewRect* requestedSize {nullptr};
 	RunLoopBridge* runLoop {nullptr};
 	VSTGUI::X11::FrameConfig frameConfig;
 };

@@ -247,11 +247,8 @@ void GUIEditor::valueChanged (CControl* control)
 				case kParamZoom:
 				{
 					const double f = v + 1.0;
-					ViewRect r = rectAtZoom (f, 0);
-					setRect (r);
 					frame->setZoom (f);
-					if (plugFrame)
-						plugFrame->resizeView (this, &r);
+					resizeTo (rectAtZoom (f, 0));
 					break;
 				}
 				case kParamShowsTooltips:
