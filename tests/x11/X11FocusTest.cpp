@@ -1,8 +1,10 @@
-// The keys that a text edit or an open menu holds, taken back by the host: the edit is committed
+// The keys that a text edit or an open menu holds, taken back by the user: the edit is committed
 // as on a click elsewhere in the frame, the menu closes without a choice and the keyboard focus
-// goes back where it was, whether the X focus moves (a window manager or the host moves it), the
-// user clicks outside the frame (without a window manager nothing moves the focus then) or an
-// XEmbed host says so. Each test runs with the frame embedded both ways.
+// goes back where it was, whether the user clicks outside the frame (without a window manager
+// nothing moves the focus then) or the focus goes to another window. The focus moving elsewhere
+// within the host's window (a window manager focusing it on a click into the frame, a host
+// passing it to a window of its own) and XEmbed's messages alone end nothing. Each test runs
+// without a window manager and under openbox, with the frame embedded each way.
 
 #include "X11TestSupport.h"
 
@@ -14,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 using namespace VSTGUI;
 using namespace Tamso;
@@ -23,6 +26,18 @@ namespace Keysym = Host::Keysym;
 namespace XEmbed = Host::XEmbed;
 
 namespace {
+
+template <class T>
+struct Reply
+{
+	T* p;
+	explicit Reply (T* reply) : p (reply) {}
+	~Reply () { std::free (p); }
+	Reply (const Reply&) = delete;
+	Reply& operator= (const Reply&) = delete;
+	T* operator-> () const { return p; }
+	explicit operator bool () const { return p != nullptr; }
+};
 
 constexpr int32_t kFrameWidth = 200;
 constexpr int32_t kFrameHeight = 120;
@@ -39,11 +54,27 @@ struct Listener : IControlListener
 	void controlEndEdit (CControl*) override { ++ends; }
 };
 
-class X11FrameFocus : public WindowedTest, public ::testing::WithParamInterface<X11Host::Embedding>
+class X11FrameFocus : public WindowedTest, public ::testing::WithParamInterface<std::tuple<Desktop, X11Host::Embedding>>
 {
 protected:
-	X11Host::Embedding embedding () const override { return GetParam (); }
-	bool xembed () const { return GetParam () == X11Host::Embedding::XEmbed; }
+	Desktop desktop () const override { return std::get<0> (GetParam ()); }
+	X11Host::Embedding embedding () const override { return std::get<1> (GetParam ()); }
+	bool xembed () const { return embedding () != X11Host::Embedding::Child; }
+	bool windowManager () const { return desktop () == Desktop::Openbox; }
+	/** Whether the host's shortcuts get the keys with the focus there: on its window, or on its key
+	    window (a window manager focuses the host's window, and the host may hand the focus on). */
+	bool hostHasTheKeys (uint32_t focus) const
+	{
+		return focus == host->windowId () || (focus != 0 && focus == host->keyWindowId ());
+	}
+	/** A position on the screen as one in the host's window (a window manager places it). */
+	std::pair<int32_t, int32_t> inHostWindow (int32_t x, int32_t y)
+	{
+		Reply<xcb_translate_coordinates_reply_t> at (xcb_translate_coordinates_reply (
+		    probe, xcb_translate_coordinates (probe, root, host->windowId (), static_cast<int16_t> (x), static_cast<int16_t> (y)),
+		    nullptr));
+		return at ? std::make_pair<int32_t, int32_t> (at->dst_x, at->dst_y) : std::make_pair (x, y);
+	}
 
 	void SetUp () override
 	{
@@ -91,7 +122,8 @@ protected:
 	void startEdit ()
 	{
 		host->click (60, 20);
-		ASSERT_TRUE (waitFor ([&] { return field->isEditingText () && host->focusWindow () == frameWindow (); }));
+		ASSERT_TRUE (waitFor ([&] { return field->isEditingText (); }));
+		ASSERT_TRUE (waitForTheKeys (*host, frameWindow ()));
 		host->typeText ("33");
 		ASSERT_TRUE (waitFor ([&] { return field->getEditText () == "33"; }));
 	}
@@ -99,7 +131,16 @@ protected:
 	void openMenu ()
 	{
 		host->click (150, 20);
-		ASSERT_TRUE (waitFor ([&] { return menu->isPopupOpen () && host->focusWindow () == frameWindow (); }));
+		ASSERT_TRUE (waitFor ([&] { return menu->isPopupOpen (); }));
+		ASSERT_TRUE (waitForTheKeys (*host, frameWindow ()));
+	}
+
+	/** A click in the frame, once the frame has it. */
+	void clickFrame (int32_t x, int32_t y)
+	{
+		const size_t before = frame->eventsOf (PlatformEvent::Down).size ();
+		host->click (x, y);
+		ASSERT_TRUE (waitFor ([&] { return frame->eventsOf (PlatformEvent::Down).size () > before; }));
 	}
 
 	/** Whether another client could grab the first button on the root window now (it cannot
@@ -142,26 +183,24 @@ TEST_P (X11FrameFocus, AnEditIsCommittedAndAMenuClosedWhenTheHostTakesTheKeys)
 	struct Loss
 	{
 		const char* name;
-		bool xembedOnly;
 		std::function<void ()> cause;
 		Window focusAfter;
 		Window clicked;
 	};
 	const Loss losses[] = {
-	    {"the host's window takes the focus", false, [this] { host->setFocus (); }, Host, None},
-	    {"another window takes the focus", false, [this] { host->setFocus (other->windowId ()); }, Other, None},
-	    {"a click in the host's window beside the frame", false, [this] { host->click (kBesideX, kBesideY); }, Host, Host},
-	    {"a click in another window", false, [this] { host->click (0, 0); }, Host, Other},
-	    {"XEmbed FOCUS_OUT", true, [this] { host->sendXEmbed (XEmbed::kFocusOut); }, Host, None},
-	    {"XEmbed WINDOW_DEACTIVATE", true, [this] { host->sendXEmbed (XEmbed::kWindowDeactivate); }, Host, None},
+	    {"another window takes the focus", [this] { host->setFocus (other->windowId ()); }, Other, None},
+	    {"a click in the host's window beside the frame", [this] { host->click (kBesideX, kBesideY); }, Host, Host},
+	    // Without a window manager the focus goes back where it was; a window manager gives it to
+	    // the window clicked.
+	    {"a click in another window", [this] { other->click (0, 0); }, windowManager () ? Other : Host, Other},
 	};
 	for (const Loss& loss : losses)
 	{
-		if (loss.xembedOnly && !xembed ())
-			continue;
 		SCOPED_TRACE (loss.name);
 		X11Host& clicked = loss.clicked == Other ? *other : *host;
-		const uint32_t focusAfter = loss.focusAfter == Other ? other->windowId () : host->windowId ();
+		const auto focusedRight = [&] (uint32_t focus) {
+			return loss.focusAfter == Other ? focus == other->windowId () : hostHasTheKeys (focus);
+		};
 		for (const bool withMenu : {false, true})
 		{
 			SCOPED_TRACE (withMenu ? "menu" : "text edit");
@@ -196,8 +235,7 @@ TEST_P (X11FrameFocus, AnEditIsCommittedAndAMenuClosedWhenTheHostTakesTheKeys)
 			}
 			// The keys are back where they were (or with the window that took them), and a click
 			// still reaches the window it was meant for.
-			EXPECT_TRUE (waitFor ([&] { return host->focusWindow () == focusAfter; }))
-			    << std::hex << host->focusWindow () << " instead of " << focusAfter;
+			EXPECT_TRUE (waitFor ([&] { return focusedRight (host->focusWindow ()); })) << std::hex << host->focusWindow ();
 			if (loss.clicked != None)
 			{
 				EXPECT_TRUE (waitFor ([&] {
@@ -239,8 +277,16 @@ TEST_P (X11FrameFocus, NothingElseEndsAnEdit)
 			     return host->buttonPressesReceived () == before + 1;
 		     }));
 	     }},
-	    {"a click into the field", false, [this] { host->click (100, 20); }},
-	    {"XEmbed messages other than a focus loss", true,
+	    {"a click into the field", false, [this] { clickFrame (100, 20); }},
+	    // What a window manager does on a click into the frame, before the click reaches it, and
+	    // what a host that keeps its keys on a window of its own does next.
+	    {"the host's window takes the focus", false, [this] { host->setFocus (); }},
+	    {"XEmbed FOCUS_OUT and WINDOW_DEACTIVATE while the keys stay in the frame", true,
+	     [this] {
+		     host->sendXEmbed (XEmbed::kFocusOut);
+		     host->sendXEmbed (XEmbed::kWindowDeactivate);
+	     }},
+	    {"XEmbed's other messages", true,
 	     [this] {
 		     for (uint32_t message : {XEmbed::kEmbeddedNotify, XEmbed::kWindowActivate, XEmbed::kFocusIn, XEmbed::kRequestFocus,
 		                              XEmbed::kFocusNext, XEmbed::kModalityOn, 99u, 0xffffffffu})
@@ -257,7 +303,9 @@ TEST_P (X11FrameFocus, NothingElseEndsAnEdit)
 		if (HasFatalFailure ())
 			return;
 		event.send ();
-		// The edit still has the keys: a key typed now reaches it after everything sent before.
+		// The edit still has the keys (or has taken them back): a key typed now reaches it after
+		// everything sent before.
+		ASSERT_TRUE (waitForTheKeys (*host, frameWindow ()));
 		host->typeText ("4");
 		ASSERT_TRUE (waitFor ([&] { return field->getEditText ().size () == 3; })) << field->getEditText ();
 		EXPECT_TRUE (field->isEditingText ());
@@ -285,7 +333,7 @@ TEST_P (X11FrameFocus, PressesInTheFrameStillReachIt)
 	host->click (static_cast<int32_t> (two.x), static_cast<int32_t> (two.y));
 	ASSERT_TRUE (waitFor ([&] { return !menu->isPopupOpen (); }));
 	EXPECT_EQ (menu->getCurrentIndex (), 1);
-	EXPECT_TRUE (waitFor ([&] { return host->focusWindow () == host->windowId (); }));
+	EXPECT_TRUE (waitFor ([&] { return hostHasTheKeys (host->focusWindow ()); }));
 	EXPECT_TRUE (rootButtonFree ());
 }
 
@@ -296,10 +344,11 @@ TEST_P (X11FrameFocus, PressesInTheFrameStillReachIt)
 TEST_P (X11FrameFocus, TheFocusGoesBackWithThePressTime)
 {
 	constexpr int16_t kX = 400, kY = 300, kSize = 40;
+	// Left alone by a window manager, so that it is where it was put.
 	const xcb_window_t clicked = xcb_generate_id (probe);
-	const uint32_t mask = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_PROPERTY_CHANGE;
+	const uint32_t attributes[] = {1, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_PROPERTY_CHANGE};
 	xcb_create_window (probe, XCB_COPY_FROM_PARENT, clicked, root, kX, kY, kSize, kSize, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-	                   XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+	                   XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, attributes);
 	xcb_map_window (probe, clicked);
 	std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
 
@@ -327,7 +376,8 @@ TEST_P (X11FrameFocus, TheFocusGoesBackWithThePressTime)
 	startEdit ();
 	if (HasFatalFailure ())
 		return;
-	host->click (kX + kSize / 2, kY + kSize / 2);
+	const auto [x, y] = inHostWindow (kX + kSize / 2, kY + kSize / 2);
+	host->click (x, y);
 	host->sync ();
 	// The press has its time now, and the frame has not read it yet: the server's clock moves on
 	// before it does, so that a focus change at the current time is a later one than the press.
@@ -335,7 +385,7 @@ TEST_P (X11FrameFocus, TheFocusGoesBackWithThePressTime)
 	while (serverTime () == afterPress)
 	{
 	}
-	ASSERT_TRUE (waitFor ([&] { return !field->isEditingText () && host->focusWindow () == host->windowId (); }));
+	ASSERT_TRUE (waitFor ([&] { return !field->isEditingText () && hostHasTheKeys (host->focusWindow ()); }));
 	serverTime ();
 	ASSERT_TRUE (pressTime) << "the press did not reach the clicked window";
 
@@ -365,5 +415,8 @@ TEST_P (X11FrameFocus, TheWatchOnPressesEndsWithTheWindow)
 	// Then the host removes the view (TearDown closes the frame in the window that is gone).
 }
 
-INSTANTIATE_TEST_SUITE_P (Embeddings, X11FrameFocus, ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed),
-                          embeddingName);
+INSTANTIATE_TEST_SUITE_P (Desktops, X11FrameFocus,
+                          ::testing::Combine (::testing::Values (Desktop::PointerRoot, Desktop::Openbox),
+                                              ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed,
+                                                                 X11Host::Embedding::KeyWindow)),
+                          [] (const auto& info) { return nameOf (std::get<0> (info.param)) + "_" + nameOf (std::get<1> (info.param)); });

@@ -40,9 +40,11 @@ public:
 	virtual bool platformOnMouseWheel (const CPoint& where, float distance, const CButtonState& buttons) = 0;
 	virtual bool platformOnKeyDown (VstKeyCode& key) = 0;
 	virtual bool platformOnKeyUp (VstKeyCode& key) = 0;
-	/** The window gained (true) or lost (false) the keyboard focus: lost when the focus moved to
-	    another window, when the host says its own window took it, or when the user clicked outside
-	    the window while a text edit or an open menu held the keys. */
+	/** The window gained (true) or lost (false) the keyboard focus: lost when the focus left the
+	    host's window that holds it (for another application, or another window of the host), or
+	    when the user clicked outside the window while a text edit or an open menu held the keys. A
+	    window manager or host that moves the focus elsewhere within the host's window (on a click
+	    into this one) takes nothing away. */
 	virtual void platformOnActivate (bool state) = 0;
 
 protected:

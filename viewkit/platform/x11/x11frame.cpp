@@ -36,6 +36,10 @@ constexpr uint32_t kEventMask = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_
 constexpr uint32_t kFocusedEventMask = kEventMask | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE;
 // The buttons whose presses outside the window end a text edit or close a menu (not the wheel).
 constexpr uint8_t kWatchedButtons[] = {1, 2, 3};
+// How often the window takes the keys back after one press in it, when they move elsewhere in the
+// host's window: a window manager's focus on the click, then the host passing it on to a window of
+// its own (a host that keeps taking it back does not make the two fight for ever).
+constexpr int32_t kReclaimsPerPress = 2;
 
 // XEmbed, the protocol of hosts that embed a client's window the freedesktop.org way (the VST 3
 // SDK's editor host among them): the window says which version it speaks and that the embedder
@@ -173,6 +177,17 @@ private:
 	void onExpose (const xcb_expose_event_t* e);
 	void onFocusOut (const xcb_focus_out_event_t* e);
 	void onClientMessage (const xcb_client_message_event_t* e);
+	/** Something says the keyboard focus may have left this window (the server's FocusOut, an
+	    XEmbed host's FOCUS_OUT or WINDOW_DEACTIVATE): where it is now decides what that means. */
+	void focusMayHaveMoved ();
+	/** Whether keys sent to focus (a window, PointerRoot or None) stay within the host's
+	    top-level window that holds this one. */
+	bool focusInHostWindow (xcb_window_t focus);
+	/** The child of the root that holds w (a top-level window, or a window manager's frame around
+	    one); None when w is the root or the tree cannot be read. */
+	xcb_window_t topLevelOf (xcb_window_t w);
+	/** The keyboard focus to this window, remembering where it was (left alone when it is here). */
+	void takeFocus ();
 	/** A press anywhere on the screen, caught by the passive grab on the root window while the
 	    pointer waits for this window to let it go on. */
 	void onWatchedPress (const xcb_button_press_event_t* e);
@@ -193,6 +208,10 @@ private:
 	/** When this window has the keyboard focus: gives it back to its holder before this window
 	    took it (the parent when that one has gone). */
 	void returnFocus ();
+	void returnFocusLocked ();
+	bool hasFocus ();
+	/** The focus to `to`; false when that window cannot take it (gone or unmapped). */
+	bool giveFocus (xcb_window_t to, uint8_t revert);
 	void checkConnection ();
 	void leaveRunLoop ();
 	void updateNumLockMask ();
@@ -216,6 +235,8 @@ private:
 	// The time the focus goes back with: that of the press outside the window while it ends the
 	// edit, the current time otherwise.
 	xcb_timestamp_t focusReturnTime {XCB_CURRENT_TIME};
+	// How many more times the keys are taken back since the last press in this window.
+	int32_t reclaims {0};
 	xcb_visualtype_t* visual {nullptr};
 	xcb_key_symbols_t* keySymbols {nullptr};
 	uint16_t numLockMask {0};
@@ -593,18 +614,10 @@ void Window::setKeyboardFocus (bool focus)
 		return;
 	if (focus)
 	{
-		// The focus goes back where it was, not to the parent: a host may keep it on its own
-		// top-level window (Ardour's plug-in window, whose key bindings work only there) or
-		// leave it with the pointer, and keys sent to the parent are lost in such a host.
-		Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
-		if (current && current->focus != window)
-		{
-			focusBefore = current->focus;
-			focusBeforeRevert = current->revert_to;
-		}
 		xcb_change_window_attributes (connection, window, XCB_CW_EVENT_MASK, &kFocusedEventMask);
-		xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
+		takeFocus ();
 		keyboardFocus = true;
+		reclaims = kReclaimsPerPress;
 		watchClicks (true);
 	}
 	else
@@ -616,6 +629,23 @@ void Window::setKeyboardFocus (bool focus)
 	}
 	xcb_flush (connection);
 	afterRequests ();
+}
+
+void Window::takeFocus ()
+{
+	// The focus goes back where it was, not to the parent: a host may keep it on its own
+	// top-level window (Ardour's plug-in window, whose key bindings work only there), on a small
+	// window of its own (JUCE's hosts) or leave it with the pointer, and keys sent to the parent
+	// are lost in such a host.
+	Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
+	if (current && current->focus == window)
+		return;
+	if (current)
+	{
+		focusBefore = current->focus;
+		focusBeforeRevert = current->revert_to;
+	}
+	xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME);
 }
 
 void Window::watchClicks (bool watch)
@@ -641,20 +671,42 @@ void Window::watchClicks (bool watch)
 void Window::returnFocus ()
 {
 	// Only focus this window holds goes back to the host: focus that the user has moved to
-	// another window meanwhile stays where it is.
-	Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
-	if (!current || current->focus != window)
+	// another window meanwhile stays where it is. Nothing comes between the look and the change:
+	// a change dated as the press that another client (a window manager) makes for the same click
+	// must come after this one, or the server takes this window's as the later and keeps it.
+	xcb_grab_server (connection);
+	returnFocusLocked ();
+	xcb_ungrab_server (connection);
+	xcb_flush (connection);
+}
+
+void Window::returnFocusLocked ()
+{
+	if (!hasFocus ())
 		return;
-	if (focusBefore != XCB_NONE)
+	// The earlier holder may have gone or been unmapped meanwhile: then the parent.
+	if (focusBefore == XCB_NONE || !giveFocus (focusBefore, focusBeforeRevert))
+		giveFocus (parentWindow, XCB_INPUT_FOCUS_PARENT);
+}
+
+bool Window::hasFocus ()
+{
+	Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
+	return current && current->focus == window;
+}
+
+bool Window::giveFocus (xcb_window_t to, uint8_t revert)
+{
+	if (xcb_generic_error_t* error = xcb_request_check (connection, xcb_set_input_focus_checked (connection, revert, to, focusReturnTime)))
 	{
-		// The earlier holder may have gone or been unmapped meanwhile: then the parent.
-		if (xcb_generic_error_t* error =
-		        xcb_request_check (connection, xcb_set_input_focus_checked (connection, focusBeforeRevert, focusBefore, focusReturnTime)))
-			std::free (error);
-		else
-			return;
+		std::free (error);
+		return false;
 	}
-	xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, parentWindow, focusReturnTime);
+	// Dated as a press that came before this window last took the keys back (from a host that
+	// handed them on late), the change was refused: then now.
+	if (focusReturnTime != XCB_CURRENT_TIME && hasFocus ())
+		xcb_set_input_focus (connection, revert, to, XCB_CURRENT_TIME);
+	return true;
 }
 
 bool Window::startTimer (CVSTGUITimer* timer, uint32_t ms)
@@ -828,15 +880,65 @@ void Window::onExpose (const xcb_expose_event_t* e)
 
 void Window::onFocusOut (const xcb_focus_out_event_t* e)
 {
-	if (!keyboardFocus || e->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+	if (e->detail != XCB_NOTIFY_DETAIL_INFERIOR)
+		focusMayHaveMoved ();
+}
+
+void Window::focusMayHaveMoved ()
+{
+	if (!keyboardFocus)
 		return;
 	// Only where the focus is now counts: the event may be older than focus this window took
-	// again since, and while another client grabs the keyboard for a moment (a host's popup)
-	// the focus stays here and comes back when the grab ends.
+	// again since, while another client grabs the keyboard for a moment (a host's popup) the
+	// focus stays here, and hosts send XEmbed's focus messages also when this window takes it.
 	Reply<xcb_get_input_focus_reply_t> current (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
 	if (!current || current->focus == window)
 		return;
-	keyboardLost ();
+	if (!focusInHostWindow (current->focus))
+	{
+		keyboardLost ();
+		return;
+	}
+	// Still in the host's window: a window manager that focuses the top-level window on a click
+	// in it (before the click reaches this window), or the host passing the focus to a window of
+	// its own as its top-level gets it. A click in the host's own controls is a press outside
+	// this window, which ends the edit by itself; so the keys come back here.
+	if (reclaims > 0)
+	{
+		--reclaims;
+		takeFocus ();
+		xcb_flush (connection);
+		afterRequests ();
+	}
+}
+
+bool Window::focusInHostWindow (xcb_window_t focus)
+{
+	const xcb_window_t host = topLevelOf (window);
+	if (host == XCB_NONE)
+		return false;
+	if (focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+	{
+		// The keys go to whichever window the pointer is in.
+		Reply<xcb_query_pointer_reply_t> pointer (xcb_query_pointer_reply (connection, xcb_query_pointer (connection, rootWindow), nullptr));
+		return pointer && pointer->same_screen && pointer->child == host;
+	}
+	return focus != XCB_NONE && focus != rootWindow && topLevelOf (focus) == host;
+}
+
+xcb_window_t Window::topLevelOf (xcb_window_t w)
+{
+	// A bound, should a reply be corrupt: no real tree is that deep.
+	for (int depth = 0; depth < 256; ++depth)
+	{
+		Reply<xcb_query_tree_reply_t> tree (xcb_query_tree_reply (connection, xcb_query_tree (connection, w), nullptr));
+		if (!tree || w == tree->root)
+			return XCB_NONE;
+		if (tree->parent == tree->root)
+			return w;
+		w = tree->parent;
+	}
+	return XCB_NONE;
 }
 
 void Window::onClientMessage (const xcb_client_message_event_t* e)
@@ -847,10 +949,11 @@ void Window::onClientMessage (const xcb_client_message_event_t* e)
 	{
 		case kXEmbedWindowDeactivate:
 		case kXEmbedFocusOut:
-			// The host's window is no longer the active one, or the host moved the focus to its
-			// own controls (it may leave the X focus where it is).
-			if (keyboardFocus)
-				keyboardLost ();
+			// The host's window is no longer the active one, or the host moved the focus to its own
+			// controls. Hosts also say so when the focus moves from their window into this one (the
+			// VST 3 SDK's editor host on every focus change of its window; Ardour when the focus
+			// was the pointer's): where the keys are decides.
+			focusMayHaveMoved ();
 			break;
 		case kXEmbedEmbeddedNotify:
 		case kXEmbedWindowActivate:
@@ -940,6 +1043,14 @@ void Window::onButtonPress (const xcb_button_press_event_t* e)
 		lastPressY = e->event_y;
 	}
 	frame->platformOnMouseDown (where, buttons);
+	if (closed || !keyboardFocus)
+		return;
+	// A press that leaves an edit or a menu open (a click into the field being edited, onto a
+	// submenu) takes the keys back from a window manager that focused the host's window on it.
+	reclaims = kReclaimsPerPress;
+	takeFocus ();
+	xcb_flush (connection);
+	afterRequests ();
 }
 
 void Window::onButtonRelease (const xcb_button_release_event_t* e)
