@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -26,18 +27,6 @@ namespace Keysym = Host::Keysym;
 namespace XEmbed = Host::XEmbed;
 
 namespace {
-
-template <class T>
-struct Reply
-{
-	T* p;
-	explicit Reply (T* reply) : p (reply) {}
-	~Reply () { std::free (p); }
-	Reply (const Reply&) = delete;
-	Reply& operator= (const Reply&) = delete;
-	T* operator-> () const { return p; }
-	explicit operator bool () const { return p != nullptr; }
-};
 
 constexpr int32_t kFrameWidth = 200;
 constexpr int32_t kFrameHeight = 120;
@@ -70,9 +59,11 @@ protected:
 	/** A position on the screen as one in the host's window (a window manager places it). */
 	std::pair<int32_t, int32_t> inHostWindow (int32_t x, int32_t y)
 	{
-		Reply<xcb_translate_coordinates_reply_t> at (xcb_translate_coordinates_reply (
-		    probe, xcb_translate_coordinates (probe, root, host->windowId (), static_cast<int16_t> (x), static_cast<int16_t> (y)),
-		    nullptr));
+		std::unique_ptr<xcb_translate_coordinates_reply_t, decltype (&std::free)> at (
+		    xcb_translate_coordinates_reply (
+		        probe, xcb_translate_coordinates (probe, root, host->windowId (), static_cast<int16_t> (x), static_cast<int16_t> (y)),
+		        nullptr),
+		    &std::free);
 		return at ? std::make_pair<int32_t, int32_t> (at->dst_x, at->dst_y) : std::make_pair (x, y);
 	}
 

@@ -1,5 +1,7 @@
 #include "Openbox.h"
 
+#include "ChildProcess.h"
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -8,8 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -23,29 +23,6 @@ namespace {
 // The configuration every installation of the package has; a user's ~/.config/openbox is left
 // out so that tests see the same manager everywhere.
 constexpr const char* kConfigFile = "/etc/xdg/openbox/rc.xml";
-
-std::string findOnPath (const std::string& name)
-{
-	const char* path = std::getenv ("PATH");
-	std::stringstream dirs (path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
-	std::string dir;
-	while (std::getline (dirs, dir, ':'))
-	{
-		const std::string candidate = (dir.empty () ? "." : dir) + "/" + name;
-		if (::access (candidate.c_str (), X_OK) == 0)
-			return candidate;
-	}
-	return {};
-}
-
-std::string readTail (const std::string& path)
-{
-	std::ifstream in (path);
-	std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
-	if (text.size () > 600)
-		text = "..." + text.substr (text.size () - 600);
-	return text;
-}
 
 bool viewable (xcb_connection_t* c, xcb_window_t w)
 {
@@ -72,7 +49,7 @@ bool managed (xcb_connection_t* c)
 
 Openbox::Openbox (const std::string& display, int timeoutMs)
 {
-	const std::string binary = findOnPath ("openbox");
+	const std::string binary = findProgram ("openbox");
 	if (binary.empty ())
 	{
 		why = "openbox is not installed (Debian package openbox)";
@@ -155,14 +132,14 @@ Openbox::Openbox (const std::string& display, int timeoutMs)
 		{
 			pid = -1;
 			xcb_disconnect (c);
-			why = "openbox ended at once: " + readTail (logPath);
+			why = "openbox ended at once: " + readLogTail (logPath);
 			return;
 		}
 		if (std::chrono::steady_clock::now () > deadline || xcb_connection_has_error (c))
 		{
 			xcb_disconnect (c);
 			stop ();
-			why = "openbox did not take the screen: " + readTail (logPath);
+			why = "openbox did not take the screen: " + readLogTail (logPath);
 			return;
 		}
 		std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -179,7 +156,7 @@ Openbox::Openbox (const std::string& display, int timeoutMs)
 		{
 			xcb_disconnect (c);
 			stop ();
-			why = "openbox maps no window: " + readTail (logPath);
+			why = "openbox maps no window: " + readLogTail (logPath);
 			return;
 		}
 		if (attempt % 25 == 0)
@@ -202,23 +179,8 @@ Openbox::~Openbox ()
 void Openbox::stop ()
 {
 	running = false;
-	if (pid <= 0)
-		return;
-	::kill (pid, SIGTERM);
-	int status = 0;
-	for (int i = 0; i < 500; ++i)
-	{
-		const pid_t r = ::waitpid (pid, &status, WNOHANG);
-		if (r == pid || (r < 0 && errno != EINTR))
-		{
-			pid = -1;
-			return;
-		}
-		std::this_thread::sleep_for (std::chrono::milliseconds (10));
-	}
-	::kill (pid, SIGKILL);
-	::waitpid (pid, &status, 0);
-	pid = -1;
+	// It gives the windows it manages back to the root window as it ends.
+	stopChild (pid, 5000);
 }
 
 } // namespace Tamso::Host

@@ -1,5 +1,7 @@
 #include "XvfbServer.h"
 
+#include "ChildProcess.h"
+
 #include <xcb/xcb.h>
 
 #include <cerrno>
@@ -8,12 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -21,29 +20,6 @@
 namespace Tamso::Host {
 
 namespace {
-
-std::string findXvfb ()
-{
-	const char* path = std::getenv ("PATH");
-	std::stringstream dirs (path && *path ? path : "/usr/local/bin:/usr/bin:/bin");
-	std::string dir;
-	while (std::getline (dirs, dir, ':'))
-	{
-		const std::string candidate = (dir.empty () ? "." : dir) + "/Xvfb";
-		if (::access (candidate.c_str (), X_OK) == 0)
-			return candidate;
-	}
-	return {};
-}
-
-std::string readTail (const std::string& path)
-{
-	std::ifstream in (path);
-	std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
-	if (text.size () > 600)
-		text = "..." + text.substr (text.size () - 600);
-	return text;
-}
 
 bool canConnect (const std::string& display)
 {
@@ -57,7 +33,7 @@ bool canConnect (const std::string& display)
 
 XvfbServer::XvfbServer (int width, int height, int timeoutMs)
 {
-	const std::string binary = findXvfb ();
+	const std::string binary = findProgram ("Xvfb");
 	if (binary.empty ())
 	{
 		why = "Xvfb is not installed (Debian package xvfb)";
@@ -140,7 +116,7 @@ XvfbServer::XvfbServer (int width, int height, int timeoutMs)
 	if (number.find ('\n') == std::string::npos)
 	{
 		stop ();
-		why = "Xvfb did not start: " + readTail (logPath);
+		why = "Xvfb did not start: " + readLogTail (logPath);
 		return;
 	}
 	const std::string display = ":" + number.substr (0, number.find ('\n'));
@@ -149,7 +125,7 @@ XvfbServer::XvfbServer (int width, int height, int timeoutMs)
 		if (std::chrono::steady_clock::now () > deadline)
 		{
 			stop ();
-			why = "Xvfb on " + display + " accepts no connection: " + readTail (logPath);
+			why = "Xvfb on " + display + " accepts no connection: " + readLogTail (logPath);
 			return;
 		}
 		std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -167,23 +143,7 @@ XvfbServer::~XvfbServer ()
 void XvfbServer::stop ()
 {
 	displayName.clear ();
-	if (pid <= 0)
-		return;
-	::kill (pid, SIGTERM);
-	int status = 0;
-	for (int i = 0; i < 200; ++i)
-	{
-		const pid_t r = ::waitpid (pid, &status, WNOHANG);
-		if (r == pid || (r < 0 && errno != EINTR))
-		{
-			pid = -1;
-			return;
-		}
-		std::this_thread::sleep_for (std::chrono::milliseconds (10));
-	}
-	::kill (pid, SIGKILL);
-	::waitpid (pid, &status, 0);
-	pid = -1;
+	stopChild (pid, 2000);
 }
 
 XvfbServer& XvfbServer::shared ()
