@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # A check of Tamso's editor in a real host (not part of CI): Ardour 7's window on a virtual X
 # display opens the editor of Tamso on a track, and the editor is worked with the mouse and the
-# keyboard the way a person would: Bypass, a knob drag, the settings menu's Latency Notification,
-# Language and Zoom, a typed value, a typed value and the Key menu left by a click into Ardour's
-# mixer, Ardour's generic controls, hiding and showing the window, saving and quitting. What
-# Ardour kept is read back from the saved session, which is then opened in Ardour's window again
-# (the editor's zoom, menu language and latency must come back). Screenshots go to the folder
-# given (default ./ardour-editor-shots). Needs the Debian packages ardour, jackd2, xvfb,
-# x11-apps, x11-utils and xdotool, and the bundle in ~/.vst3 (scripts/build.sh puts it there) or
-# the one TAMSO_BUNDLE names. Ardour's settings for the run live in a temporary folder, so the
-# user's own are left alone; TAMSO_X_DISPLAY picks the virtual display's number (default: the
-# first free one).
+# keyboard the way a person would: Bypass, a knob drag, the settings menu's About by a click and
+# its Latency Notification, Language and Zoom, a typed value, a typed value and the Key menu left
+# by a click into Ardour's mixer, Ardour's generic controls, hiding and showing the window, saving
+# and quitting. What Ardour kept is read back from the saved session, which is then opened in
+# Ardour's window again (the editor's zoom, menu language and latency must come back). All of it
+# runs twice: without a window manager, then under openbox, which focuses the window clicked as
+# most desktops do. Screenshots go to the folder given (default ./ardour-editor-shots), a
+# subfolder for each pass. Needs the Debian packages ardour, jackd2, xvfb, x11-apps, x11-utils,
+# xdotool and openbox, and the bundle in ~/.vst3 (scripts/build.sh puts it there) or the one
+# TAMSO_BUNDLE names. Ardour's settings for the run live in a temporary folder, so the user's own
+# are left alone; TAMSO_X_DISPLAY picks the virtual display's number (default: the first free
+# one).
 #
 # The clicks are at places in Ardour 7.3's mixer and in the editor; another Ardour version or
 # theme may put its strip elsewhere.
@@ -26,10 +28,10 @@ export JACK_DEFAULT_SERVER="tamso-editor-$$"
 export LD_LIBRARY_PATH=/usr/lib/ardour7
 mkdir -p "$HOME/.vst3"
 ln -s "$bundle" "$HOME/.vst3/Tamso.vst3"
-xvfb="" jack="" ardour=""
+xvfb="" jack="" ardour="" wm=""
 cleanup ()
 {
-	for p in $ardour $jack $xvfb; do kill "$p" 2>/dev/null || true; done
+	for p in $ardour $wm $jack $xvfb; do kill "$p" 2>/dev/null || true; done
 	wait 2>/dev/null || true
 	rm -rf "$work"
 }
@@ -43,13 +45,16 @@ dump () { xwd -root -silent > "$work/screen.xwd"; }
 shot () # name [x y width height]
 {
 	dump
-	python3 "$here/xwd2png.py" "$work/screen.xwd" "$out/$1.png" "${@:2}"
+	python3 "$here/xwd2png.py" "$work/screen.xwd" "$shots/$1.png" "${@:2}"
 }
 pixel () { python3 "$here/xwd2png.py" "$work/screen.xwd" --pixel "$1" "$2"; }
 is_green () { local r g b; read -r r g b <<< "$(pixel "$1" "$2")"; [ $((g - r)) -gt 80 ]; }
 click () { xdotool mousemove "$1" "$2" click "${3:-1}"; sleep "${4:-1}"; }
 # Away from the strip afterwards, so that no tooltip covers the screenshots.
 double_click () { xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1 mousemove 1000 900; sleep 2; }
+# Places in Ardour's main window, whose contents a window manager's frame moves by ox, oy.
+ox=0 oy=0
+mclick () { click $(($1 + ox)) $(($2 + oy)) "${3:-1}" "${4:-1}"; }
 ardour_ticks () { awk '{print $14 + $15}' "/proc/$ardour/stat"; }
 wait_window () # name pattern, seconds -> window id of the first visible match
 {
@@ -142,24 +147,26 @@ cat > "$XDG_CONFIG_HOME/ardour7/instant.xml" <<'EOF'
 EOF
 
 /usr/lib/ardour7/ardour-vst3-scanner -f "$HOME/.vst3/Tamso.vst3" > "$out/scan.log" 2>&1
-TAMSO_ARDOUR_SESSION="$work/session" timeout 120 ardour7-lua "$here/session.lua" 2>&1 | grep -E "^(ok|FAIL)"
 
 start_ardour () # log name
 {
-	/usr/bin/ardour -n -a "$work/session/tamso.ardour" > "$out/$1.log" 2>&1 &
+	/usr/bin/ardour -n -a "$session/tamso.ardour" > "$shots/$1.log" 2>&1 &
 	ardour=$!
 	main="$(wait_window '^tamso - Ardour' 90)" || { shot "00-$1"; fail "Ardour's session window did not appear"; exit 1; }
 	sleep 3
 	xdotool windowmove "$main" 0 0 windowsize "$main" 1600 1000
 	sleep 2
-	click 1578 72 # "Mix": the mixer, the track's strip at the left
+	read -r ox oy _ _ <<< "$(window_box "$main")"
+	mclick 1578 72 # "Mix": the mixer, the track's strip at the left
 }
 strip_tamso=(368 274) # Tamso's entry in the strip's processor box
 strip_led=(339 273)   # its LED, green while the processor is active
+strip_double_click () { double_click $((strip_tamso[0] + ox)) $((strip_tamso[1] + oy)); }
+strip_active () { is_green $((strip_led[0] + ox)) $((strip_led[1] + oy)); }
 open_editor () # screenshot name [seconds to wait for a window Ardour opens by itself]
 {
 	if ! plug="$(wait_window '^Tamso: ' "${2:-0}")"; then
-		double_click "${strip_tamso[@]}"
+		strip_double_click
 		plug="$(wait_window '^Tamso: ' 20)" || { shot "$1"; fail "the plug-in window did not open"; exit 1; }
 	fi
 	xdotool windowmove "$plug" 600 150
@@ -168,7 +175,7 @@ open_editor () # screenshot name [seconds to wait for a window Ardour opens by i
 }
 quit_ardour () # screenshot name if it does not quit
 {
-	click 29 12; click 39 494 1 # Session > Quit
+	mclick 29 12; mclick 39 494 1 # Session > Quit
 	local rc=0
 	for _ in $(seq 60); do kill -0 "$ardour" 2>/dev/null || break; sleep 0.5; done
 	if kill -0 "$ardour" 2>/dev/null; then shot "$1"; fail "Ardour did not quit"; else wait "$ardour" || rc=$?; fi
@@ -176,6 +183,59 @@ quit_ardour () # screenshot name if it does not quit
 	note "Ardour exit status: $rc"
 	[ "$rc" = 0 ] || fail "Ardour ended with status $rc"
 }
+
+# The transport's clock as a picture; space over the editor must start and stop the transport.
+clock () { dump; python3 "$here/xwd2png.py" "$work/screen.xwd" "$work/clock-$1.png" $((660 + ox)) $((30 + oy)) 160 30; }
+space_rolls () # what for
+{
+	xdotool mousemove $((ex + 100)) $((ey + 300))
+	clock before; xdotool key space; sleep 2; clock after; xdotool key space; sleep 1
+	if cmp -s "$work/clock-before.png" "$work/clock-after.png"; then
+		fail "space over the editor after $1 did not reach Ardour"
+	else
+		note "ok   space over the editor after $1: Ardour's transport rolled"
+	fi
+}
+sample () # x y ...: the pixels at these editor pixels, as one line
+{
+	dump
+	while [ $# -ge 2 ]; do pixel $((ex + $1)) $((ey + $2)); shift 2; done | tr '\n' ' '
+}
+near () # sample sample: every value within 8
+{
+	local -a a=($1) b=($2)
+	local i d
+	for ((i = 0; i < ${#a[@]}; ++i)); do d=$((a[i] - b[i])); [ ${d#-} -le 8 ] || return 1; done
+}
+
+# The window manager of a pass: none, or openbox (it owns the screen once the root window names
+# its check window).
+start_openbox ()
+{
+	openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml > "$shots/openbox.log" 2>&1 &
+	wm=$!
+	for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break; sleep 0.2; done
+	xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || { fail "openbox did not start"; exit 1; }
+	sleep 1
+}
+stop_openbox ()
+{
+	if [ -n "$wm" ]; then
+		kill "$wm"
+		wait "$wm" 2>/dev/null || true
+		wm=""
+	fi
+}
+
+run_pass () # plain or openbox
+{
+desktop=$1
+shots="$out/$desktop"
+session="$work/session-$desktop"
+mkdir -p "$shots"
+note "--- $desktop"
+if [ "$desktop" = openbox ]; then start_openbox; fi
+TAMSO_ARDOUR_SESSION="$session" timeout 120 ardour7-lua "$here/session.lua" 2>&1 | grep -E "^(ok|FAIL)"
 
 start_ardour ardour
 shot 01-mixer
@@ -185,14 +245,14 @@ open_editor 02-editor
 note "editor open: ${size} at ${ex},${ey}"
 [ "$size" = 520x310 ] || fail "editor size ${size}, expected 520x310"
 shot 02-editor
-is_green "${strip_led[@]}" || fail "Tamso's processor is not active at the start"
+strip_active || fail "Tamso's processor is not active at the start"
 
 eclick 197 49 # Bypass
 shot 03-bypass
-if is_green "${strip_led[@]}"; then fail "Ardour did not see Bypass"; else note "ok   Bypass: Ardour shows the processor bypassed"; fi
+if strip_active; then fail "Ardour did not see Bypass"; else note "ok   Bypass: Ardour shows the processor bypassed"; fi
 eclick 197 49
 dump
-is_green "${strip_led[@]}" && note "ok   Bypass again: Ardour shows the processor active" || fail "Ardour did not see Bypass off"
+strip_active && note "ok   Bypass again: Ardour shows the processor active" || fail "Ardour did not see Bypass off"
 
 # Control's knob dragged 60 pixels up.
 xdotool mousemove $((ex + 143)) $((ey + 116)) mousedown 1
@@ -207,6 +267,25 @@ eclick 250 20 3
 shot 05-settings-menu $(window_box "$plug")
 xdotool key Escape
 sleep 0.5
+
+# "About", the menu's last entry, chosen by a click: the about view shows, and its closing corner
+# hides it. Beneath the entry lies the Track Mode list, which must not open.
+about_points=(60 100 200 200 300 230 400 260) # editor pixels that the about view and that list cover
+before="$(sample "${about_points[@]}")"
+eclick 250 20 3
+eclick 290 195
+shown="$(sample "${about_points[@]}")"
+shot 05a-about $(window_box "$plug")
+eclick 505 10
+after="$(sample "${about_points[@]}")"
+if near "$before" "$shown"; then
+	fail "About chosen by a click did not show the about view"
+elif near "$before" "$after"; then
+	note "ok   About chosen by a click: the about view showed, and closed"
+else
+	shot 05b-after-about $(window_box "$plug")
+	fail "the editor does not look as before after the about view closed"
+fi
 
 # Latency Notification > On: Ardour's latency button shows the plug-in's latency instead of 0.
 latency_picture latency-off
@@ -243,17 +322,6 @@ shot 07-typed-42 $(window_box "$plug")
 
 # With the edit over, keys go to Ardour again, even with the pointer over the editor: space
 # starts and stops the transport (its clock moves).
-clock () { dump; python3 "$here/xwd2png.py" "$work/screen.xwd" "$work/clock-$1.png" 660 30 160 30; }
-space_rolls () # what for
-{
-	xdotool mousemove $((ex + 100)) $((ey + 300))
-	clock before; xdotool key space; sleep 2; clock after; xdotool key space; sleep 1
-	if cmp -s "$work/clock-before.png" "$work/clock-after.png"; then
-		fail "space over the editor after $1 did not reach Ardour"
-	else
-		note "ok   space over the editor after $1: Ardour's transport rolled"
-	fi
-}
 space_rolls "the edit"
 
 # A value typed into Control's field and left without Return by a click into Ardour's mixer
@@ -261,27 +329,20 @@ space_rolls "the edit"
 eclick 216 232
 xdotool type --delay 100 "37"
 sleep 0.5
-click 140 250
+mclick 140 250
 shot 07b-typed-37-then-mixer $(window_box "$plug")
 space_rolls "a click into the mixer"
 
 # The Key menu, open when the user clicks into the mixer, closes without a choice: where it was,
 # the editor looks as before (up to the rounding of a partial redraw).
 menu_points=(330 200 420 300 360 420) # editor pixels the menu covers at 150 %
-sample () { dump; local i; for ((i = 0; i < ${#menu_points[@]}; i += 2)); do pixel $((ex + menu_points[i])) $((ey + menu_points[i + 1])); done | tr '\n' ' '; }
-near () # sample sample: every value within 8
-{
-	local -a a=($1) b=($2)
-	local i d
-	for ((i = 0; i < ${#a[@]}; ++i)); do d=$((a[i] - b[i])); [ ${d#-} -le 8 ] || return 1; done
-}
 xdotool mousemove 1000 900; sleep 1.5
-before="$(sample)"
+before="$(sample "${menu_points[@]}")"
 eclick 381 156
-open="$(sample)"
+open="$(sample "${menu_points[@]}")"
 shot 07c-key-menu $(window_box "$plug")
-click 140 250
-after="$(sample)"
+mclick 140 250
+after="$(sample "${menu_points[@]}")"
 if near "$before" "$open"; then
 	fail "the Key menu did not open"
 elif near "$before" "$after"; then
@@ -292,10 +353,14 @@ else
 fi
 
 # Ardour's generic controls (the editor view is removed), then the editor again (a new view).
-xdotool mousemove "${strip_tamso[@]}" keydown alt click --repeat 2 --delay 80 1 keyup alt mousemove 1000 900
+# They are chosen in the processor's context menu ("Edit with generic controls...", under the
+# pointer): Alt with a double click, the other way, is a window manager's move on most desktops.
+mclick "${strip_tamso[@]}" 3
+mclick $((strip_tamso[0] + 99)) $((strip_tamso[1] + 45))
+xdotool mousemove 1000 900
 sleep 2
 shot 08-generic-controls $(window_box "$(wait_window '^Tamso: ' 10)")
-double_click "${strip_tamso[@]}"
+strip_double_click
 plug="$(wait_window '^Tamso: ' 20)" || { fail "the editor did not come back"; exit 1; }
 read -r ex ey size <<< "$(editor_geometry "$plug")"
 note "editor reopened: ${size}"
@@ -303,27 +368,27 @@ shot 09-reopened
 
 # Shown and hidden through the strip; the process's processor time with the editor shown and hidden.
 t0=$(ardour_ticks); sleep 10; shown=$(($(ardour_ticks) - t0))
-double_click "${strip_tamso[@]}"
+strip_double_click
 mapped "$plug" && fail "the plug-in window did not hide"
 t0=$(ardour_ticks); sleep 10; hidden=$(($(ardour_ticks) - t0))
 note "Ardour's processor time: ${shown}0 ms per 10 s with the editor shown, ${hidden}0 ms hidden"
-double_click "${strip_tamso[@]}"
+strip_double_click
 mapped "$plug" || fail "the plug-in window did not show again"
 shot 10-shown-again
 
 # Session > Save, then Session > Quit with the editor open.
-click 29 12; click 41 113 2
+mclick 29 12; mclick 41 113 2
 quit_ardour 11-quit
-if grep -E -i "segmentation|aborted|terminate called|sigsegv|crash" "$out/ardour.log"; then fail "Ardour's log shows a crash"; fi
+if grep -E -i "segmentation|aborted|terminate called|sigsegv|crash" "$shots/ardour.log"; then fail "Ardour's log shows a crash"; fi
 
 # --- the saved session, loaded again --------------------------------------------------------------
 # What Ardour saved of the plug-in is the processor's state (Ardour keeps no controller state):
 # the menu's settings must be in it.
-saved="$(python3 "$here/savedstate.py" "$work/session/tamso.ardour")" || fail "no state of Tamso in the saved session"
+saved="$(python3 "$here/savedstate.py" "$session/tamso.ardour")" || fail "no state of Tamso in the saved session"
 note "saved state: $saved"
 [ "$saved" = "Language 1, Zoom 2, Latency Notification 1" ] ||
 	fail "the saved state lost a setting (expected Language 1, Zoom 2, Latency Notification 1)"
-TAMSO_ARDOUR_SESSION="$work/session" timeout 120 ardour7-lua "$here/reload.lua" 2>&1 | grep -E "^(saved|FAIL)" |
+TAMSO_ARDOUR_SESSION="$session" timeout 120 ardour7-lua "$here/reload.lua" 2>&1 | grep -E "^(saved|FAIL)" |
 	tee "$work/reload.txt"
 grep -q "latency 0 samples" "$work/reload.txt" && fail "Ardour sees no latency of Tamso in the saved session"
 # The value typed before the click into the mixer is the one saved.
@@ -351,8 +416,8 @@ xdotool key Escape
 if cmp -s "$work/menu-japanese.png" "$work/menu-reloaded.png"; then
 	note "ok   Language survived the reload: the settings menu is in Japanese"
 else
-	cp "$work/menu-japanese.png" "$work/menu-reloaded.png" "$out/"
-	fail "the settings menu after the reload differs from the Japanese one (both pictures in $out)"
+	cp "$work/menu-japanese.png" "$work/menu-reloaded.png" "$shots/"
+	fail "the settings menu after the reload differs from the Japanese one (both pictures in $shots)"
 fi
 # Latency Notification > Off in the loaded session: Ardour shows no latency again.
 setting 6 -1
@@ -364,7 +429,12 @@ else
 	fail "Ardour still shows a latency after Latency Notification Off"
 fi
 quit_ardour 16-quit
-if grep -E -i "segmentation|aborted|terminate called|sigsegv|crash" "$out/ardour-reload.log"; then fail "Ardour's log shows a crash"; fi
+if grep -E -i "segmentation|aborted|terminate called|sigsegv|crash" "$shots/ardour-reload.log"; then fail "Ardour's log shows a crash"; fi
 
+stop_openbox
+}
+
+run_pass plain
+run_pass openbox
 note "screenshots in $out"
 exit $failed
