@@ -4,8 +4,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -33,6 +36,59 @@ std::string readLogTail (const std::string& path)
 	if (text.size () > 600)
 		text = "..." + text.substr (text.size () - 600);
 	return text;
+}
+
+pid_t startChild (std::vector<std::string> args, const char* logPrefix, std::string& logPath, std::string& why, int keepFd,
+                  const std::string& display)
+{
+	std::string logTemplate = std::string (logPrefix) + "XXXXXX";
+	const int logFd = ::mkstemp (logTemplate.data ());
+	if (logFd < 0)
+	{
+		why = std::string ("cannot make a log file: ") + std::strerror (errno);
+		return -1;
+	}
+	logPath = logTemplate;
+
+	// Everything the child needs is made before fork: after it only exec-safe calls.
+	std::vector<char*> argv;
+	for (std::string& a : args)
+		argv.push_back (a.data ());
+	argv.push_back (nullptr);
+	std::vector<std::string> environment;
+	if (!display.empty ())
+		environment.push_back ("DISPLAY=" + display);
+	for (char** e = environ; *e; ++e)
+		if (display.empty () || std::strncmp (*e, "DISPLAY=", 8) != 0)
+			environment.emplace_back (*e);
+	std::vector<char*> envp;
+	for (std::string& e : environment)
+		envp.push_back (e.data ());
+	envp.push_back (nullptr);
+	const int devNull = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
+	const pid_t parent = ::getpid ();
+
+	const pid_t pid = ::fork ();
+	if (pid == 0)
+	{
+		::prctl (PR_SET_PDEATHSIG, SIGTERM);
+		if (::getppid () != parent)
+			::_exit (1);
+		if (keepFd >= 0)
+			::fcntl (keepFd, F_SETFD, 0);
+		if (devNull >= 0)
+			::dup2 (devNull, 0);
+		::dup2 (logFd, 1);
+		::dup2 (logFd, 2);
+		::execve (argv[0], argv.data (), envp.data ());
+		::_exit (127);
+	}
+	::close (logFd);
+	if (devNull >= 0)
+		::close (devNull);
+	if (pid < 0)
+		why = std::string ("fork: ") + std::strerror (errno);
+	return pid;
 }
 
 void stopChild (pid_t& pid, int graceMs)

@@ -4,17 +4,11 @@
 
 #include <xcb/xcb.h>
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace Tamso::Host {
 
@@ -73,54 +67,10 @@ Openbox::Openbox (const std::string& display, int timeoutMs)
 		why = "another window manager runs on " + display;
 		return;
 	}
-	char logTemplate[] = "/tmp/tamso-openbox-XXXXXX";
-	const int logFd = ::mkstemp (logTemplate);
-	if (logFd < 0)
-	{
-		xcb_disconnect (c);
-		why = std::string ("cannot make a log file: ") + std::strerror (errno);
-		return;
-	}
-	logPath = logTemplate;
-
-	// Everything the child needs is made before fork: after it only exec-safe calls.
-	std::vector<std::string> args = {binary, "--sm-disable", "--config-file", kConfigFile};
-	std::vector<char*> argv;
-	for (std::string& a : args)
-		argv.push_back (a.data ());
-	argv.push_back (nullptr);
-	const std::string displayVariable = "DISPLAY=" + display;
-	std::vector<std::string> environment = {displayVariable};
-	for (char** e = environ; *e; ++e)
-		if (std::strncmp (*e, "DISPLAY=", 8) != 0)
-			environment.emplace_back (*e);
-	std::vector<char*> envp;
-	for (std::string& e : environment)
-		envp.push_back (e.data ());
-	envp.push_back (nullptr);
-	const int devNull = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
-	const pid_t parent = ::getpid ();
-
-	pid = ::fork ();
-	if (pid == 0)
-	{
-		::prctl (PR_SET_PDEATHSIG, SIGTERM);
-		if (::getppid () != parent)
-			::_exit (1);
-		if (devNull >= 0)
-			::dup2 (devNull, 0);
-		::dup2 (logFd, 1);
-		::dup2 (logFd, 2);
-		::execve (binary.c_str (), argv.data (), envp.data ());
-		::_exit (127);
-	}
-	::close (logFd);
-	if (devNull >= 0)
-		::close (devNull);
+	pid = startChild ({binary, "--sm-disable", "--config-file", kConfigFile}, "/tmp/tamso-openbox-", logPath, why, -1, display);
 	if (pid < 0)
 	{
 		xcb_disconnect (c);
-		why = std::string ("fork: ") + std::strerror (errno);
 		return;
 	}
 

@@ -6,16 +6,12 @@
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/prctl.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
-#include <vector>
 
 namespace Tamso::Host {
 
@@ -40,55 +36,19 @@ XvfbServer::XvfbServer (int width, int height, int timeoutMs)
 		return;
 	}
 	found = true;
-	char logTemplate[] = "/tmp/tamso-xvfb-XXXXXX";
-	const int logFd = ::mkstemp (logTemplate);
-	if (logFd < 0)
-	{
-		why = std::string ("cannot make a log file: ") + std::strerror (errno);
-		return;
-	}
-	logPath = logTemplate;
 	int pipeFds[2];
 	if (::pipe2 (pipeFds, O_CLOEXEC) != 0)
 	{
-		::close (logFd);
 		why = std::string ("pipe: ") + std::strerror (errno);
 		return;
 	}
-
-	// Everything the child needs is made before fork: after it only exec-safe calls.
-	const std::string displayFd = std::to_string (pipeFds[1]);
 	const std::string screen = std::to_string (width) + "x" + std::to_string (height) + "x24";
-	std::vector<std::string> args = {binary, "-displayfd", displayFd, "-screen", "0", screen, "-nolisten", "tcp", "-noreset"};
-	std::vector<char*> argv;
-	for (std::string& a : args)
-		argv.push_back (a.data ());
-	argv.push_back (nullptr);
-	const int devNull = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
-	const pid_t parent = ::getpid ();
-
-	pid = ::fork ();
-	if (pid == 0)
-	{
-		::prctl (PR_SET_PDEATHSIG, SIGTERM);
-		if (::getppid () != parent)
-			::_exit (1);
-		::fcntl (pipeFds[1], F_SETFD, 0);
-		if (devNull >= 0)
-			::dup2 (devNull, 0);
-		::dup2 (logFd, 1);
-		::dup2 (logFd, 2);
-		::execv (binary.c_str (), argv.data ());
-		::_exit (127);
-	}
+	pid = startChild ({binary, "-displayfd", std::to_string (pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
+	                  "/tmp/tamso-xvfb-", logPath, why, pipeFds[1]);
 	::close (pipeFds[1]);
-	::close (logFd);
-	if (devNull >= 0)
-		::close (devNull);
 	if (pid < 0)
 	{
 		::close (pipeFds[0]);
-		why = std::string ("fork: ") + std::strerror (errno);
 		return;
 	}
 
