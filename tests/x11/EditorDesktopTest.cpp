@@ -10,8 +10,6 @@
 
 #include "viewkit/lib/crect.h"
 
-#include <cmath>
-#include <cstring>
 #include <iterator>
 #include <string>
 #include <tuple>

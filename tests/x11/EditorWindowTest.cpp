@@ -6,7 +6,6 @@
 
 #include "EditorWindowSupport.h"
 
-#include <cstring>
 #include <string>
 #include <tuple>
 
