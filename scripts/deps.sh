@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   librubberband-dev libsoundtouch-dev
   libcairo2-dev libpango1.0-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev
-  xvfb openbox fonts-liberation2 fonts-ipafont-gothic
+  xvfb openbox xfwm4 dbus fonts-liberation2 fonts-ipafont-gothic
   locales
 )
 

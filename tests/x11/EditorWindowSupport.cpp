@@ -35,7 +35,11 @@ void EditorWindowFixture::SetUp ()
 	plugin = Host::PluginInstance::create (*bundle ());
 	ASSERT_NE (plugin, nullptr);
 	ASSERT_EQ (plugin->start (Host::ProcessingSetup {}), kResultOk);
-	host = std::make_unique<Host::X11Host> (xvfb.display (), 400, 300, embedding ());
+	// Carla calls the editor's handlers and timers on its engine thread.
+	Host::X11Host::Options options;
+	options.embedding = embedding ();
+	options.handlersOnThread = embedding () == Host::X11Host::Embedding::Carla;
+	host = std::make_unique<Host::X11Host> (xvfb.display (), 400, 300, options);
 	ASSERT_TRUE (host->isOpen ()) << host->error ();
 }
 

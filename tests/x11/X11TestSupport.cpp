@@ -278,6 +278,7 @@ std::string nameOf (Host::X11Host::Embedding embedding)
 		case Host::X11Host::Embedding::Child: return "Child";
 		case Host::X11Host::Embedding::XEmbed: return "XEmbed";
 		case Host::X11Host::Embedding::KeyWindow: return "KeyWindow";
+		case Host::X11Host::Embedding::Carla: return "Carla";
 	}
 	return "?";
 }
@@ -294,6 +295,7 @@ std::string nameOf (Desktop desktop)
 		case Desktop::FocusNone: return "FocusNone";
 		case Desktop::PointerRoot: return "PointerRoot";
 		case Desktop::Openbox: return "Openbox";
+		case Desktop::Xfwm4: return "Xfwm4";
 	}
 	return "?";
 }
@@ -301,9 +303,10 @@ std::string nameOf (Desktop desktop)
 DesktopScope::DesktopScope (Desktop desktop)
 {
 	const std::string& display = Host::XvfbServer::shared ().display ();
-	if (desktop == Desktop::Openbox)
+	if (managed (desktop))
 	{
-		windowManager = std::make_unique<Host::Openbox> (display);
+		const auto kind = desktop == Desktop::Openbox ? Host::WindowManager::Kind::Openbox : Host::WindowManager::Kind::Xfwm4;
+		windowManager = std::make_unique<Host::WindowManager> (kind, display);
 		if (!windowManager->ok ())
 			error = windowManager->error ();
 		return;
@@ -328,6 +331,17 @@ bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t 
 		host.processEvents ();
 		return done ();
 	};
+	if (host.runLoop ().runsOnItsOwnThread ())
+	{
+		// The loop runs by itself: only the host's own window is answered here.
+		while (!answered ())
+		{
+			if (std::chrono::steady_clock::now () > end)
+				return false;
+			std::this_thread::sleep_for (std::chrono::milliseconds (2));
+		}
+		return true;
+	}
 	while (!host.runLoop ().runUntil (answered, 5))
 		if (std::chrono::steady_clock::now () > end)
 			return false;

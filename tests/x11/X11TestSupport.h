@@ -3,8 +3,8 @@
 // lifetime), the windowed host, the host's Steinberg run loop as the view kit's X11 run loop,
 // and a frame and views that record what reaches them.
 
-#include "Openbox.h"
 #include "PollRunLoop.h"
+#include "WindowManager.h"
 #include "X11Host.h"
 #include "XvfbServer.h"
 
@@ -174,23 +174,41 @@ constexpr uint32_t rgb (const VSTGUI::CColor& c)
 /** Where screenshots go (made on first use). */
 std::string screenshotPath (const std::string& name);
 
-/** "Child", "XEmbed" or "KeyWindow", for the names of tests run with several ways of embedding. */
+/** "Child", "XEmbed", "KeyWindow" or "Carla", for the names of tests run with several ways of
+    embedding. */
 std::string nameOf (Host::X11Host::Embedding embedding);
 std::string embeddingName (const ::testing::TestParamInfo<Host::X11Host::Embedding>& info);
 
 /** The desktop around the host: no window manager, with the keyboard focus None or PointerRoot
     (what a window manager leaves when it exits; the keys go to the window under the pointer), or
-    openbox, a window manager that moves the focus to the window clicked. */
+    a window manager that moves the focus to the window clicked (openbox, xfwm4). */
 enum class Desktop
 {
 	FocusNone,
 	PointerRoot,
 	Openbox,
+	Xfwm4,
 };
+/** Whether a window manager runs on the desktop. */
+constexpr bool managed (Desktop desktop)
+{
+	return desktop == Desktop::Openbox || desktop == Desktop::Xfwm4;
+}
 std::string nameOf (Desktop desktop);
 
-/** A desktop on the shared Xvfb while it lives: the focus set, or openbox running (stopped at the
-    end). A missing or failing openbox is a failure, as a failing Xvfb is. */
+/** Every desktop and every way of embedding, for tests that run in each setup. */
+inline auto everyDesktop ()
+{
+	return ::testing::Values (Desktop::FocusNone, Desktop::PointerRoot, Desktop::Openbox, Desktop::Xfwm4);
+}
+inline auto everyEmbedding ()
+{
+	return ::testing::Values (Host::X11Host::Embedding::Child, Host::X11Host::Embedding::XEmbed, Host::X11Host::Embedding::KeyWindow,
+	                          Host::X11Host::Embedding::Carla);
+}
+
+/** A desktop on the shared Xvfb while it lives: the focus set, or the window manager running
+    (stopped at the end). A missing or failing window manager is a failure, as a failing Xvfb is. */
 class DesktopScope
 {
 public:
@@ -199,11 +217,12 @@ public:
 	std::string error;
 
 private:
-	std::unique_ptr<Host::Openbox> windowManager;
+	std::unique_ptr<Host::WindowManager> windowManager;
 };
 
-/** Runs the host's run loop until done() holds, looking every few milliseconds; the host answers
-    its own window's events meanwhile, as a host's event loop does. The limit only stops a test
+/** Runs the host's run loop until done() holds, looking every few milliseconds (or, with the loop
+    on a thread of its own, looks while it runs there); the host answers its own window's events
+    meanwhile, as a host's event loop does. The limit only stops a test
     that would otherwise hang: every wait ends as soon as its event has happened. */
 bool waitFor (Host::X11Host& host, const std::function<bool ()>& done, uint32_t timeoutMs = 10000);
 

@@ -38,9 +38,11 @@ std::string readLogTail (const std::string& path)
 	return text;
 }
 
-pid_t startChild (std::vector<std::string> args, const char* logPrefix, std::string& logPath, std::string& why, int keepFd,
-                  const std::string& display)
+pid_t startChild (std::vector<std::string> args, const char* logPrefix, std::string& logPath, std::string& why,
+                  const ChildSettings& settings)
 {
+	const std::string& display = settings.display;
+	const int keepFd = settings.keepFd;
 	std::string logTemplate = std::string (logPrefix) + "XXXXXX";
 	const int logFd = ::mkstemp (logTemplate.data ());
 	if (logFd < 0)
@@ -55,11 +57,21 @@ pid_t startChild (std::vector<std::string> args, const char* logPrefix, std::str
 	for (std::string& a : args)
 		argv.push_back (a.data ());
 	argv.push_back (nullptr);
-	std::vector<std::string> environment;
+	std::vector<std::string> environment = settings.environment;
 	if (!display.empty ())
 		environment.push_back ("DISPLAY=" + display);
+	const size_t own = environment.size ();
+	const auto overridden = [&environment, own] (const char* entry) {
+		for (size_t i = 0; i < own; ++i)
+		{
+			const size_t name = environment[i].find ('=');
+			if (name != std::string::npos && std::strncmp (entry, environment[i].c_str (), name + 1) == 0)
+				return true;
+		}
+		return false;
+	};
 	for (char** e = environ; *e; ++e)
-		if (display.empty () || std::strncmp (*e, "DISPLAY=", 8) != 0)
+		if (!overridden (*e))
 			environment.emplace_back (*e);
 	std::vector<char*> envp;
 	for (std::string& e : environment)
@@ -71,9 +83,14 @@ pid_t startChild (std::vector<std::string> args, const char* logPrefix, std::str
 	const pid_t pid = ::fork ();
 	if (pid == 0)
 	{
-		::prctl (PR_SET_PDEATHSIG, SIGTERM);
-		if (::getppid () != parent)
-			::_exit (1);
+		if (settings.ownGroup)
+			::setpgid (0, 0);
+		else
+		{
+			::prctl (PR_SET_PDEATHSIG, SIGTERM);
+			if (::getppid () != parent)
+				::_exit (1);
+		}
 		if (keepFd >= 0)
 			::fcntl (keepFd, F_SETFD, 0);
 		if (devNull >= 0)
@@ -91,11 +108,12 @@ pid_t startChild (std::vector<std::string> args, const char* logPrefix, std::str
 	return pid;
 }
 
-void stopChild (pid_t& pid, int graceMs)
+void stopChild (pid_t& pid, int graceMs, bool group)
 {
 	if (pid <= 0)
 		return;
-	::kill (pid, SIGTERM);
+	const pid_t target = group ? -pid : pid;
+	::kill (target, SIGTERM);
 	int status = 0;
 	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (graceMs);
 	while (std::chrono::steady_clock::now () < end)
@@ -108,7 +126,7 @@ void stopChild (pid_t& pid, int graceMs)
 		}
 		std::this_thread::sleep_for (std::chrono::milliseconds (10));
 	}
-	::kill (pid, SIGKILL);
+	::kill (target, SIGKILL);
 	::waitpid (pid, &status, 0);
 	pid = -1;
 }

@@ -16,6 +16,8 @@ tresult PLUGIN_API RecordingPlugFrame::resizeView (IPlugView* view, ViewRect* ne
 	if (!view || !newSize)
 		return kInvalidArgument;
 	resizes.push_back (*newSize);
+	if (duringResize)
+		duringResize (view, *newSize);
 	view->onSize (newSize);
 	return kResultTrue;
 }

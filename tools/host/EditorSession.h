@@ -11,13 +11,14 @@
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace Tamso::Host {
 
 /** The host window's side of the view: remembers every resize request and answers it with
-    onSize, as hosts do. */
+    onSize, as hosts do (after duringResize, when set). */
 class RecordingPlugFrame : public Steinberg::IPlugFrame
 {
 public:
@@ -27,6 +28,9 @@ public:
 	Steinberg::uint32 PLUGIN_API release () override { return --refs; }
 
 	std::vector<Steinberg::ViewRect> resizes;
+	/** Called inside resizeView, before the view is told the size asked for: what a host does
+	    with the view meanwhile. */
+	std::function<void (Steinberg::IPlugView* view, const Steinberg::ViewRect& asked)> duringResize;
 
 private:
 	Steinberg::uint32 refs {1};

@@ -9,8 +9,15 @@ using namespace Steinberg;
 
 namespace Tamso::Host {
 
+namespace {
+// How long the loop's own thread sleeps at most, so that it sees descriptors registered from
+// another thread and the request to stop.
+constexpr auto kThreadSlice = std::chrono::milliseconds (10);
+} // namespace
+
 PollRunLoop::~PollRunLoop ()
 {
+	stopThread ();
 	// Views that forgot to unregister still get their references back.
 	for (FdEntry& e : fds)
 		e.handler->release ();
@@ -18,10 +25,61 @@ PollRunLoop::~PollRunLoop ()
 		t.handler->release ();
 }
 
+void PollRunLoop::startThread ()
+{
+	if (worker.joinable ())
+		return;
+	stopping = false;
+	worker = std::thread ([this] {
+		const auto stop = [this] { return stopping.load (); };
+		while (!stopping)
+			iterate (Clock::now () + kThreadSlice, stop);
+	});
+}
+
+void PollRunLoop::stopThread ()
+{
+	if (!worker.joinable ())
+		return;
+	stopping = true;
+	worker.join ();
+}
+
+void PollRunLoop::setBeforeCall (std::function<void ()> hook)
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	beforeCall = std::move (hook);
+}
+
+size_t PollRunLoop::eventHandlerCount () const
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	return fds.size ();
+}
+
+size_t PollRunLoop::timerCount () const
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	return timers.size ();
+}
+
+PollRunLoop::Statistics PollRunLoop::statistics () const
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	return stats;
+}
+
+void PollRunLoop::resetStatistics ()
+{
+	std::lock_guard<std::mutex> lock (mutex);
+	stats = {};
+}
+
 tresult PLUGIN_API PollRunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd)
 {
 	if (!handler || fd < 0)
 		return kInvalidArgument;
+	std::lock_guard<std::mutex> lock (mutex);
 	for (const FdEntry& e : fds)
 		if (e.handler == handler && e.fd == fd)
 			return kInvalidArgument;
@@ -34,28 +92,32 @@ tresult PLUGIN_API PollRunLoop::unregisterEventHandler (Linux::IEventHandler* ha
 {
 	if (!handler)
 		return kInvalidArgument;
-	bool found = false;
-	for (auto it = fds.begin (); it != fds.end ();)
+	std::vector<Linux::IEventHandler*> released;
 	{
-		if (it->handler == handler)
+		std::lock_guard<std::mutex> lock (mutex);
+		for (auto it = fds.begin (); it != fds.end ();)
 		{
-			// Released after the entry is gone: the release may end the handler, which may
-			// unregister more.
-			it = fds.erase (it);
-			handler->release ();
-			found = true;
-			it = fds.begin ();
+			if (it->handler == handler)
+			{
+				released.push_back (it->handler);
+				it = fds.erase (it);
+			}
+			else
+				++it;
 		}
-		else
-			++it;
 	}
-	return found ? kResultTrue : kResultFalse;
+	// Released after the entries are gone and outside the lock: the release may end the handler,
+	// which may unregister more.
+	for (Linux::IEventHandler* h : released)
+		h->release ();
+	return released.empty () ? kResultFalse : kResultTrue;
 }
 
 tresult PLUGIN_API PollRunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds)
 {
 	if (!handler)
 		return kInvalidArgument;
+	std::lock_guard<std::mutex> lock (mutex);
 	for (const TimerEntry& t : timers)
 		if (t.handler == handler)
 			return kInvalidArgument;
@@ -68,10 +130,15 @@ tresult PLUGIN_API PollRunLoop::registerTimer (Linux::ITimerHandler* handler, Li
 
 tresult PLUGIN_API PollRunLoop::unregisterTimer (Linux::ITimerHandler* handler)
 {
-	auto it = std::find_if (timers.begin (), timers.end (), [handler] (const TimerEntry& t) { return t.handler == handler; });
-	if (!handler || it == timers.end ())
-		return handler ? kResultFalse : kInvalidArgument;
-	timers.erase (it);
+	if (!handler)
+		return kInvalidArgument;
+	{
+		std::lock_guard<std::mutex> lock (mutex);
+		auto it = std::find_if (timers.begin (), timers.end (), [handler] (const TimerEntry& t) { return t.handler == handler; });
+		if (it == timers.end ())
+			return kResultFalse;
+		timers.erase (it);
+	}
 	handler->release ();
 	return kResultTrue;
 }
@@ -95,6 +162,8 @@ void PollRunLoop::runFor (uint32_t ms)
 
 bool PollRunLoop::runUntil (const std::function<bool ()>& done, uint32_t timeoutMs)
 {
+	if (worker.joinable ())
+		return done ();
 	const Clock::time_point end = Clock::now () + std::chrono::milliseconds (timeoutMs);
 	if (done ())
 		return true;
@@ -107,20 +176,42 @@ bool PollRunLoop::runUntil (const std::function<bool ()>& done, uint32_t timeout
 	return done ();
 }
 
+template <class Handler, class Call>
+void PollRunLoop::call (Handler* handler, Call&& callback)
+{
+	if (worker.joinable ())
+	{
+		std::function<void ()> hook;
+		{
+			std::lock_guard<std::mutex> lock (mutex);
+			hook = beforeCall;
+		}
+		if (hook)
+			hook ();
+		callback (handler);
+		return;
+	}
+	handler->addRef ();
+	callback (handler);
+	handler->release ();
+}
+
 bool PollRunLoop::iterate (Clock::time_point end, const std::function<bool ()>& done)
 {
 	Clock::time_point wake = end;
-	for (const TimerEntry& t : timers)
-		wake = std::min (wake, t.due);
-
 	std::vector<pollfd> polled;
 	std::vector<uint64_t> ids;
-	for (const FdEntry& e : fds)
 	{
-		if (e.invalid)
-			continue;
-		polled.push_back ({e.fd, POLLIN, 0});
-		ids.push_back (e.id);
+		std::lock_guard<std::mutex> lock (mutex);
+		for (const TimerEntry& t : timers)
+			wake = std::min (wake, t.due);
+		for (const FdEntry& e : fds)
+		{
+			if (e.invalid)
+				continue;
+			polled.push_back ({e.fd, POLLIN, 0});
+			ids.push_back (e.id);
+		}
 	}
 	const auto now = Clock::now ();
 	int timeout = 0;
@@ -128,7 +219,10 @@ bool PollRunLoop::iterate (Clock::time_point end, const std::function<bool ()>& 
 		// Rounded up, so that a timer is never woken for a millisecond too early.
 		timeout = static_cast<int> (std::chrono::ceil<std::chrono::milliseconds> (wake - now).count ());
 	const int ready = ::poll (polled.data (), polled.size (), timeout);
-	++stats.wakeups;
+	{
+		std::lock_guard<std::mutex> lock (mutex);
+		++stats.wakeups;
+	}
 	if (ready < 0 && errno != EINTR)
 		return true;
 
@@ -138,23 +232,26 @@ bool PollRunLoop::iterate (Clock::time_point end, const std::function<bool ()>& 
 		{
 			if (!polled[i].revents)
 				continue;
-			// Not called once unregistered, even by an earlier callback of this round.
-			auto entry = std::find_if (fds.begin (), fds.end (), [&] (const FdEntry& e) { return e.id == ids[i]; });
-			if (entry == fds.end ())
-				continue;
-			if (polled[i].revents & POLLNVAL)
+			Linux::IEventHandler* handler = nullptr;
+			int fd = -1;
 			{
-				// A descriptor closed behind the loop's back would wake it for ever.
-				entry->invalid = true;
-				++stats.invalidDescriptors;
-				continue;
+				std::lock_guard<std::mutex> lock (mutex);
+				// Not called once unregistered, even by an earlier callback of this round.
+				auto entry = std::find_if (fds.begin (), fds.end (), [&] (const FdEntry& e) { return e.id == ids[i]; });
+				if (entry == fds.end ())
+					continue;
+				if (polled[i].revents & POLLNVAL)
+				{
+					// A descriptor closed behind the loop's back would wake it for ever.
+					entry->invalid = true;
+					++stats.invalidDescriptors;
+					continue;
+				}
+				handler = entry->handler;
+				fd = entry->fd;
+				++stats.eventCallbacks;
 			}
-			Linux::IEventHandler* handler = entry->handler;
-			const int fd = entry->fd;
-			handler->addRef ();
-			++stats.eventCallbacks;
-			handler->onFDIsSet (fd);
-			handler->release ();
+			call (handler, [fd] (Linux::IEventHandler* h) { h->onFDIsSet (fd); });
 			if (done ())
 				return false;
 		}
@@ -162,23 +259,28 @@ bool PollRunLoop::iterate (Clock::time_point end, const std::function<bool ()>& 
 
 	const auto fired = Clock::now ();
 	std::vector<uint64_t> dueTimers;
-	for (const TimerEntry& t : timers)
-		if (t.due <= fired)
-			dueTimers.push_back (t.id);
+	{
+		std::lock_guard<std::mutex> lock (mutex);
+		for (const TimerEntry& t : timers)
+			if (t.due <= fired)
+				dueTimers.push_back (t.id);
+	}
 	for (uint64_t id : dueTimers)
 	{
-		auto t = std::find_if (timers.begin (), timers.end (), [id] (const TimerEntry& e) { return e.id == id; });
-		if (t == timers.end ())
-			continue;
-		// A late tick does not bring a burst of catching-up ticks after it.
-		t->due += t->interval;
-		if (t->due <= fired)
-			t->due = fired + t->interval;
-		Linux::ITimerHandler* handler = t->handler;
-		handler->addRef ();
-		++stats.timerCallbacks;
-		handler->onTimer ();
-		handler->release ();
+		Linux::ITimerHandler* handler = nullptr;
+		{
+			std::lock_guard<std::mutex> lock (mutex);
+			auto t = std::find_if (timers.begin (), timers.end (), [id] (const TimerEntry& e) { return e.id == id; });
+			if (t == timers.end ())
+				continue;
+			// A late tick does not bring a burst of catching-up ticks after it.
+			t->due += t->interval;
+			if (t->due <= fired)
+				t->due = fired + t->interval;
+			handler = t->handler;
+			++stats.timerCallbacks;
+		}
+		call (handler, [] (Linux::ITimerHandler* h) { h->onTimer (); });
 		if (done ())
 			return false;
 	}

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <thread>
 
 using namespace Steinberg;
 
@@ -91,7 +92,12 @@ bool Screenshot::writePNG (const std::string& path) const
 }
 
 X11Host::X11Host (const std::string& display, int32_t width, int32_t height, Embedding embedding)
-: embeddingMode (embedding)
+: X11Host (display, width, height, Options {embedding, Focus::Unsaid, false, 0, 0})
+{
+}
+
+X11Host::X11Host (const std::string& display, int32_t width, int32_t height, const Options& options)
+: embeddingMode (options.embedding), focusModel (options.focus)
 {
 	int screenNumber = 0;
 	connection = xcb_connect (display.empty () ? nullptr : display.c_str (), &screenNumber);
@@ -126,18 +132,35 @@ X11Host::X11Host (const std::string& display, int32_t width, int32_t height, Emb
 	const uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_BUTTON_PRESS |
 	                        XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_FOCUS_CHANGE;
 	const uint32_t values[] = {kBackground, events};
-	xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, 0, 0, static_cast<uint16_t> (width),
+	xcb_create_window (connection, XCB_COPY_FROM_PARENT, window, root, static_cast<int16_t> (options.x), static_cast<int16_t> (options.y),
+	                   static_cast<uint16_t> (width),
 	                   static_cast<uint16_t> (height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
 	                   XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
 	const char title[] = "Tamso test host";
 	xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
 	                     sizeof (title) - 1, title);
-	if (embeddingMode == Embedding::KeyWindow)
+	// WM_NORMAL_HINTS: the position is the user's (USPosition), which window managers keep instead
+	// of placing the window themselves (xfwm4 would centre every window, one over the other).
+	uint32_t sizeHints[18] = {1};
+	sizeHints[1] = static_cast<uint32_t> (options.x);
+	sizeHints[2] = static_cast<uint32_t> (options.y);
+	xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+	                     sizeHints);
+	if (embeddingMode == Embedding::KeyWindow || focusModel == Focus::Takes)
 	{
 		// A window manager that focuses the window asks the host to take the focus itself, which
-		// it gives to its key window, out of sight in the top-left corner.
+		// it gives to its key window (out of sight in the top-left corner) or its window.
 		const xcb_atom_t protocols[] = {takeFocusAtom};
 		xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, protocolsAtom, XCB_ATOM_ATOM, 32, 1, protocols);
+	}
+	if (focusModel != Focus::Unsaid)
+	{
+		// WM_HINTS: flags (InputHint), input.
+		const uint32_t hints[9] = {1, focusModel == Focus::Takes ? 1u : 0u, 0, 0, 0, 0, 0, 0, 0};
+		xcb_change_property (connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+	}
+	if (embeddingMode == Embedding::KeyWindow)
+	{
 		keyWindow = xcb_generate_id (connection);
 		const uint32_t keyEvents = XCB_EVENT_MASK_KEY_PRESS;
 		xcb_create_window (connection, 0, keyWindow, window, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
@@ -152,12 +175,16 @@ X11Host::X11Host (const std::string& display, int32_t width, int32_t height, Emb
 		xcb_disconnect (connection);
 		connection = nullptr;
 		window = 0;
+		return;
 	}
+	if (options.handlersOnThread)
+		loop.startThread ();
 }
 
 X11Host::~X11Host ()
 {
 	closeView ();
+	loop.stopThread ();
 	if (keySymbols)
 		xcb_key_symbols_free (keySymbols);
 	if (connection)
@@ -170,6 +197,7 @@ X11Host::~X11Host ()
 
 void X11Host::roundTrip ()
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	if (!connection)
 		return;
 	std::free (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
@@ -195,6 +223,7 @@ void X11Host::drainEvents ()
 {
 	// The host's own connection: embedding, focus changes and a window manager's messages are
 	// answered, presses counted, the rest read and dropped so that nothing piles up.
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	if (!connection)
 		return;
 	while (xcb_generic_event_t* e = xcb_poll_for_event (connection))
@@ -248,6 +277,11 @@ void X11Host::drainEvents ()
 
 void X11Host::onFocusChange (bool in, uint8_t detail)
 {
+	if (!in && takesFocusBack)
+	{
+		xcb_set_input_focus (connection, XCB_INPUT_FOCUS_POINTER_ROOT, keyWindow ? keyWindow : window, XCB_CURRENT_TIME);
+		xcb_flush (connection);
+	}
 	switch (embeddingMode)
 	{
 		case Embedding::XEmbed:
@@ -264,18 +298,26 @@ void X11Host::onFocusChange (bool in, uint8_t detail)
 			}
 			break;
 		case Embedding::KeyWindow: break;
+		case Embedding::Carla:
+			// Carla hands the focus to the plug-in's window on every FocusIn of its own, the one
+			// that moves the focus out of the plug-in's window into its parent included.
+			if (in && viewWindow && geometry (viewWindow).mapped)
+				xcb_set_input_focus (connection, XCB_INPUT_FOCUS_POINTER_ROOT, viewWindow, XCB_CURRENT_TIME);
+			xcb_flush (connection);
+			break;
 	}
 }
 
 void X11Host::onProtocolMessage (uint32_t protocol, uint32_t time)
 {
-	if (protocol == takeFocusAtom && keyWindow)
-		xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, keyWindow, time);
+	if (protocol == takeFocusAtom && (keyWindow || focusModel == Focus::Takes))
+		xcb_set_input_focus (connection, XCB_INPUT_FOCUS_PARENT, keyWindow ? keyWindow : window, time);
 	xcb_flush (connection);
 }
 
 bool X11Host::xembedInfo (uint32_t id, uint32_t& version, uint32_t& flags)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	if (!connection || xembedInfoAtom == XCB_NONE)
 		return false;
 	Reply<xcb_get_property_reply_t> info (xcb_get_property_reply (
@@ -315,6 +357,7 @@ void X11Host::embed (uint32_t child)
 
 bool X11Host::sendXEmbed (uint32_t message, uint32_t detail, uint32_t data1, uint32_t data2, uint32_t to)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	const uint32_t target = to ? to : client;
 	if (!connection || !target)
 		return false;
@@ -343,14 +386,17 @@ tresult X11Host::openView (IPlugView* newView)
 		return kNotImplemented;
 	newView->addRef ();
 	view = newView;
-	view->setFrame (this);
+	newView->setFrame (this);
 	ViewRect size;
-	if (view->getSize (&size) == kResultOk)
+	if (newView->getSize (&size) == kResultOk)
 		setWindowSize (size.getWidth (), size.getHeight ());
-	embedFailure.clear ();
-	client = 0;
-	viewWindow = 0;
-	const tresult result = view->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (window)), kPlatformTypeX11EmbedWindowID);
+	{
+		std::lock_guard<std::recursive_mutex> lock (mutex);
+		embedFailure.clear ();
+		client = 0;
+		viewWindow = 0;
+	}
+	const tresult result = newView->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (window)), kPlatformTypeX11EmbedWindowID);
 	if (result != kResultOk && view == newView)
 	{
 		view = nullptr;
@@ -359,7 +405,8 @@ tresult X11Host::openView (IPlugView* newView)
 	}
 	// The window made by attached is embedded here (its CreateNotify is read).
 	roundTrip ();
-	if (result == kResultOk && view == newView && embeddingMode != Embedding::Child && !client)
+	if (result == kResultOk && view == newView && (embeddingMode == Embedding::XEmbed || embeddingMode == Embedding::KeyWindow) &&
+	    !client)
 	{
 		why = embedFailure.empty () ? "no window to embed" : embedFailure;
 		closeView ();
@@ -370,10 +417,9 @@ tresult X11Host::openView (IPlugView* newView)
 
 void X11Host::closeView ()
 {
-	if (!view)
+	IPlugView* closing = view.exchange (nullptr);
+	if (!closing)
 		return;
-	IPlugView* closing = view;
-	view = nullptr;
 	closing->removed ();
 	closing->setFrame (nullptr);
 	closing->release ();
@@ -382,28 +428,41 @@ void X11Host::closeView ()
 
 tresult X11Host::sizeView (int32_t width, int32_t height)
 {
-	if (!view)
+	IPlugView* opened = view;
+	if (!opened)
 		return kResultFalse;
 	ViewRect r (0, 0, width, height);
-	view->checkSizeConstraint (&r);
+	opened->checkSizeConstraint (&r);
 	if (!setWindowSize (r.getWidth (), r.getHeight ()))
 		return kInvalidArgument;
-	return view->onSize (&r);
+	return opened->onSize (&r);
+}
+
+ViewRect X11Host::lastResizeRequest () const
+{
+	std::lock_guard<std::recursive_mutex> lock (mutex);
+	return lastRequest;
 }
 
 tresult PLUGIN_API X11Host::resizeView (IPlugView* requester, ViewRect* newSize)
 {
 	if (!requester || requester != view || !newSize)
 		return kInvalidArgument;
-	++resizeCount;
-	lastRequest = *newSize;
+	{
+		std::lock_guard<std::recursive_mutex> lock (mutex);
+		++resizeCount;
+		lastRequest = *newSize;
+	}
+	// Carla resizes its window and tells the view nothing.
+	if (embeddingMode == Embedding::Carla)
+		return setWindowSize (newSize->getWidth (), newSize->getHeight ()) ? kResultTrue : kInvalidArgument;
 	if (resizeDepth > 0)
 		return kResultFalse; // asked again from inside onSize
 	if (embeddingMode == Embedding::XEmbed)
 	{
 		// The SDK's editor host resizes nothing when the view says it has that size already.
 		ViewRect now;
-		if (view->getSize (&now) == kResultOk && now.getWidth () == newSize->getWidth () &&
+		if (requester->getSize (&now) == kResultOk && now.getWidth () == newSize->getWidth () &&
 		    now.getHeight () == newSize->getHeight ())
 			return kResultTrue;
 	}
@@ -411,7 +470,7 @@ tresult PLUGIN_API X11Host::resizeView (IPlugView* requester, ViewRect* newSize)
 		return kInvalidArgument;
 	ViewRect r (0, 0, newSize->getWidth (), newSize->getHeight ());
 	++resizeDepth;
-	const tresult result = view->onSize (&r);
+	const tresult result = requester->onSize (&r);
 	--resizeDepth;
 	return result;
 }
@@ -432,6 +491,7 @@ tresult PLUGIN_API X11Host::queryInterface (const TUID _iid, void** obj)
 
 bool X11Host::setWindowSize (int32_t width, int32_t height)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	if (!connection || width <= 0 || height <= 0 || width > kMaxWindowSize || height > kMaxWindowSize)
 		return false;
 	const uint32_t size[] = {static_cast<uint32_t> (width), static_cast<uint32_t> (height)};
@@ -442,6 +502,7 @@ bool X11Host::setWindowSize (int32_t width, int32_t height)
 
 X11Host::Geometry X11Host::geometry (uint32_t id)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	Geometry g;
 	if (!connection)
 		return g;
@@ -457,6 +518,7 @@ X11Host::Geometry X11Host::geometry (uint32_t id)
 
 std::vector<uint32_t> X11Host::children (uint32_t id)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	std::vector<uint32_t> out;
 	if (!connection)
 		return out;
@@ -471,14 +533,26 @@ std::vector<uint32_t> X11Host::children (uint32_t id)
 
 uint32_t X11Host::focusWindow ()
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	if (!connection)
 		return 0;
 	Reply<xcb_get_input_focus_reply_t> focus (xcb_get_input_focus_reply (connection, xcb_get_input_focus (connection), nullptr));
 	return focus ? focus->focus : 0;
 }
 
+bool X11Host::asksForKeys (uint32_t id)
+{
+	std::lock_guard<std::recursive_mutex> lock (mutex);
+	if (!connection)
+		return false;
+	Reply<xcb_get_window_attributes_reply_t> attributes (
+	    xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, id), nullptr));
+	return attributes && (attributes->all_event_masks & XCB_EVENT_MASK_KEY_PRESS);
+}
+
 void X11Host::setFocus (uint32_t id)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	if (!connection)
 		return;
 	xcb_set_input_focus (connection, XCB_INPUT_FOCUS_POINTER_ROOT, id ? id : keyWindow ? keyWindow : window, XCB_CURRENT_TIME);
@@ -487,6 +561,7 @@ void X11Host::setFocus (uint32_t id)
 
 bool X11Host::fakeInput (uint8_t type, uint8_t detail, int16_t rootX, int16_t rootY)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	if (!connection)
 		return false;
 	const xcb_query_extension_reply_t* xtest = xcb_get_extension_data (connection, &xcb_test_id);
@@ -502,6 +577,7 @@ bool X11Host::fakeInput (uint8_t type, uint8_t detail, int16_t rootX, int16_t ro
 
 bool X11Host::movePointer (int32_t x, int32_t y)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	if (!connection)
 		return false;
 	Reply<xcb_translate_coordinates_reply_t> at (xcb_translate_coordinates_reply (
@@ -526,6 +602,7 @@ bool X11Host::click (int32_t x, int32_t y, uint8_t button)
 
 uint8_t X11Host::keycodeFor (uint32_t keysym, bool& shifted)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	shifted = false;
 	if (!connection || !keySymbols)
 		return 0;
@@ -618,7 +695,11 @@ void X11Host::settle (uint32_t quietMs, uint32_t maxMs)
 	while (PollRunLoop::Clock::now () < end)
 	{
 		const uint64_t before = loop.statistics ().eventCallbacks;
-		loop.runFor (quietMs);
+		if (loop.runsOnItsOwnThread ())
+			std::this_thread::sleep_for (std::chrono::milliseconds (quietMs));
+		else
+			loop.runFor (quietMs);
+		drainEvents ();
 		if (loop.statistics ().eventCallbacks == before)
 			break;
 	}
@@ -627,6 +708,7 @@ void X11Host::settle (uint32_t quietMs, uint32_t maxMs)
 
 Screenshot X11Host::screenshot (uint32_t id)
 {
+	std::lock_guard<std::recursive_mutex> lock (mutex);
 	Screenshot shot;
 	const Geometry g = geometry (id);
 	if (!g.valid || !g.mapped || g.width <= 0 || g.height <= 0)

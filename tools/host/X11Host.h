@@ -22,20 +22,34 @@
 //   EMBEDDED_NOTIFY. The host's keys go to a 1 × 1 window of its own in its window, which takes
 //   the focus whenever the host's window gets it: on a window manager's WM_TAKE_FOCUS (with the
 //   message's time) and when the host gives itself the focus (setFocus).
+// - As Carla: the plug-in's window is a child of a plain top-level window of the host's, mapped
+//   by the plug-in, with no XEmbed messages. On every FocusIn of that window, whatever its
+//   detail, the host gives the focus to the plug-in's window (RevertToPointerRoot, CurrentTime).
+//   Carla's main window is another top-level window (another X11Host that takes the focus).
 // Other messages are the caller's (sendXEmbed). The host reacts to its window's events when they
 // are read: processEvents (waitFor in the tests calls it while it waits), sync, settle.
+//
+// A window that takes the focus (Focus::Takes) is what most applications' windows are (xedit, a
+// host's main window): the window manager focuses it on a click, asking it with WM_TAKE_FOCUS,
+// which it answers by focusing itself. One that refuses it (Focus::Refuses) is clicked without
+// the keyboard moving, as xclock.
 //
 // Under a window manager the host's window is a managed top-level window like any other: the
 // constructor waits until the manager has mapped it.
 //
 // Not reference counted: the owner keeps it alive while a view is open. Threads: one thread
-// (the one that runs the run loop) for every call.
+// (the one that runs the run loop) for every call; with the run loop on a thread of its own
+// (Options::handlersOnThread, as Carla runs a plug-in's handlers on its engine thread), the
+// caller's thread makes the view's calls and reads the host's window events, and the view may
+// call resizeView from the loop's thread.
 
 #include "PollRunLoop.h"
 
 #include "pluginterfaces/gui/iplugview.h"
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -102,12 +116,32 @@ public:
 		Child,     // the plug-in's window is a child of the host's, mapped by the plug-in (Ardour)
 		XEmbed,    // the XEmbed protocol (the VST 3 SDK's editor host)
 		KeyWindow, // XEmbed, and the host's keys on a window of its own (JUCE's hosts)
+		Carla,     // a child of a plain top-level window that hands it the focus on every FocusIn
+	};
+
+	/** How the top-level window asks a window manager for the keyboard (ICCCM's input models). */
+	enum class Focus
+	{
+		Unsaid,  // no WM_HINTS: the manager decides (and focuses it)
+		Takes,   // WM_HINTS' input flag set and WM_TAKE_FOCUS answered by focusing itself (xedit)
+		Refuses, // WM_HINTS' input flag clear, no WM_TAKE_FOCUS: the keyboard stays where it was (xclock)
+	};
+
+	struct Options
+	{
+		Embedding embedding = Embedding::Child;
+		Focus focus = Focus::Unsaid;
+		/** The run loop runs on a thread of its own from the start. */
+		bool handlersOnThread = false;
+		/** Where the window goes on the screen (a window manager is asked to keep it there). */
+		int32_t x = 0, y = 0;
 	};
 
 	/** Connects to display (":N"; empty: $DISPLAY) and shows a top-level window of width ×
-	    height at the top left of the screen. See isOpen and error. */
+	    height at the top left of the screen (or where options say). See isOpen and error. */
 	explicit X11Host (const std::string& display, int32_t width = 400, int32_t height = 300,
 	                  Embedding embedding = Embedding::Child);
+	X11Host (const std::string& display, int32_t width, int32_t height, const Options& options);
 	virtual ~X11Host ();
 	X11Host (const X11Host&) = delete;
 	X11Host& operator= (const X11Host&) = delete;
@@ -135,7 +169,7 @@ public:
 	Steinberg::tresult sizeView (int32_t width, int32_t height);
 	/** resizeView calls so far and the size last asked for. */
 	int32_t resizeRequests () const { return resizeCount; }
-	Steinberg::ViewRect lastResizeRequest () const { return lastRequest; }
+	Steinberg::ViewRect lastResizeRequest () const;
 
 	//--- windows
 	struct Geometry
@@ -146,16 +180,22 @@ public:
 	};
 	/** Position (relative to the parent), size and map state of a window (0: the host's). */
 	Geometry geometry (uint32_t windowId = 0);
-	/** Resizes the host window (nothing else: a view in it is not told). */
+	/** Resizes the host window (nothing else: a view in it is not told). Like a host answering
+	    the plug-in's resizeView as Carla does, also from the loop's thread. */
 	bool setWindowSize (int32_t width, int32_t height);
 	/** The children of a window (0: the host's, without the host's own key window), bottom to
 	    top. */
 	std::vector<uint32_t> children (uint32_t windowId = 0);
 	/** The window that has the keyboard focus (0: None, 1: PointerRoot). */
 	uint32_t focusWindow ();
+	/** Whether any client asks for key presses on a window. */
+	bool asksForKeys (uint32_t windowId);
 	/** Gives the keyboard focus to a window (0: the host's, its key window with one), as a host
 	    does when the user clicks into its own controls. */
 	void setFocus (uint32_t windowId = 0);
+	/** Whether the host takes the focus back to its window (its key window with one) whenever its
+	    window loses it, to a window inside it too, as a host that wants every key would. */
+	void setTakesFocusBack (bool on) { takesFocusBack = on; }
 	/** The window of the host's own that takes its keys (0: none; the key window mode has one). */
 	uint32_t keyWindowId () const { return keyWindow; }
 	/** Key presses that reached the host's window (as its shortcuts would get them) so far. */
@@ -232,12 +272,17 @@ private:
 	bool xembedInfo (uint32_t windowId, uint32_t& version, uint32_t& flags);
 
 	PollRunLoop loop;
+	// Guards the connection's requests and events and the host's own state, for the calls that
+	// come from the loop's thread; never held while the view is called.
+	mutable std::recursive_mutex mutex;
 	xcb_connection_t* connection {nullptr};
 	xcb_key_symbols_t* keySymbols {nullptr};
 	uint32_t root {0};
 	uint32_t window {0};
 	std::string why;
 	Embedding embeddingMode;
+	Focus focusModel {Focus::Unsaid};
+	std::atomic<bool> takesFocusBack {false};
 	uint32_t xembedInfoAtom {0};
 	uint32_t xembedAtom {0};
 	uint32_t protocolsAtom {0};
@@ -248,10 +293,10 @@ private:
 	uint32_t viewWindow {0};
 	std::string embedFailure;
 
-	Steinberg::IPlugView* view {nullptr};
-	int32_t resizeCount {0};
-	int32_t keyPressCount {0};
-	int32_t buttonPressCount {0};
+	std::atomic<Steinberg::IPlugView*> view {nullptr};
+	std::atomic<int32_t> resizeCount {0};
+	std::atomic<int32_t> keyPressCount {0};
+	std::atomic<int32_t> buttonPressCount {0};
 	int32_t resizeDepth {0};
 	Steinberg::ViewRect lastRequest {};
 	Steinberg::uint32 refCount {1};

@@ -44,7 +44,7 @@ XvfbServer::XvfbServer (int width, int height, int timeoutMs)
 	}
 	const std::string screen = std::to_string (width) + "x" + std::to_string (height) + "x24";
 	pid = startChild ({binary, "-displayfd", std::to_string (pipeFds[1]), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-	                  "/tmp/tamso-xvfb-", logPath, why, pipeFds[1]);
+	                  "/tmp/tamso-xvfb-", logPath, why, ChildSettings {pipeFds[1], {}, {}, false});
 	::close (pipeFds[1]);
 	if (pid < 0)
 	{

@@ -1,4 +1,4 @@
-#include "Openbox.h"
+#include "WindowManager.h"
 
 #include "ChildProcess.h"
 
@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,7 +17,7 @@ namespace {
 
 // The configuration every installation of the package has; a user's ~/.config/openbox is left
 // out so that tests see the same manager everywhere.
-constexpr const char* kConfigFile = "/etc/xdg/openbox/rc.xml";
+constexpr const char* kOpenboxConfig = "/etc/xdg/openbox/rc.xml";
 
 bool viewable (xcb_connection_t* c, xcb_window_t w)
 {
@@ -41,19 +42,9 @@ bool managed (xcb_connection_t* c)
 
 } // namespace
 
-Openbox::Openbox (const std::string& display, int timeoutMs)
+WindowManager::WindowManager (Kind kind, const std::string& display, int timeoutMs)
+: name (kind == Kind::Openbox ? "openbox" : "xfwm4")
 {
-	const std::string binary = findProgram ("openbox");
-	if (binary.empty ())
-	{
-		why = "openbox is not installed (Debian package openbox)";
-		return;
-	}
-	if (::access (kConfigFile, R_OK) != 0)
-	{
-		why = std::string ("openbox's configuration ") + kConfigFile + " is missing";
-		return;
-	}
 	xcb_connection_t* c = xcb_connect (display.c_str (), nullptr);
 	if (xcb_connection_has_error (c))
 	{
@@ -67,8 +58,7 @@ Openbox::Openbox (const std::string& display, int timeoutMs)
 		why = "another window manager runs on " + display;
 		return;
 	}
-	pid = startChild ({binary, "--sm-disable", "--config-file", kConfigFile}, "/tmp/tamso-openbox-", logPath, why, -1, display);
-	if (pid < 0)
+	if (!start (kind, display))
 	{
 		xcb_disconnect (c);
 		return;
@@ -82,14 +72,14 @@ Openbox::Openbox (const std::string& display, int timeoutMs)
 		{
 			pid = -1;
 			xcb_disconnect (c);
-			why = "openbox ended at once: " + readLogTail (logPath);
+			why = name + " ended at once: " + readLogTail (logPath);
 			return;
 		}
 		if (std::chrono::steady_clock::now () > deadline || xcb_connection_has_error (c))
 		{
 			xcb_disconnect (c);
 			stop ();
-			why = "openbox did not take the screen: " + readLogTail (logPath);
+			why = name + " did not take the screen: " + readLogTail (logPath);
 			return;
 		}
 		std::this_thread::sleep_for (std::chrono::milliseconds (20));
@@ -106,7 +96,7 @@ Openbox::Openbox (const std::string& display, int timeoutMs)
 		{
 			xcb_disconnect (c);
 			stop ();
-			why = "openbox maps no window: " + readLogTail (logPath);
+			why = name + " maps no window: " + readLogTail (logPath);
 			return;
 		}
 		if (attempt % 25 == 0)
@@ -119,18 +109,76 @@ Openbox::Openbox (const std::string& display, int timeoutMs)
 	running = true;
 }
 
-Openbox::~Openbox ()
+bool WindowManager::start (Kind kind, const std::string& display)
+{
+	if (kind == Kind::Openbox)
+	{
+		const std::string binary = findProgram ("openbox");
+		if (binary.empty ())
+		{
+			why = "openbox is not installed (Debian package openbox)";
+			return false;
+		}
+		if (::access (kOpenboxConfig, R_OK) != 0)
+		{
+			why = std::string ("openbox's configuration ") + kOpenboxConfig + " is missing";
+			return false;
+		}
+		pid = startChild ({binary, "--sm-disable", "--config-file", kOpenboxConfig}, "/tmp/tamso-openbox-", logPath, why,
+		                  ChildSettings {-1, display, {}, false});
+		return pid > 0;
+	}
+
+	const std::string binary = findProgram ("xfwm4");
+	const std::string session = findProgram ("dbus-run-session");
+	if (binary.empty () || session.empty ())
+	{
+		why = "xfwm4 needs the Debian packages xfwm4 and dbus";
+		return false;
+	}
+	char folder[] = "/tmp/tamso-xfwm4-home-XXXXXX";
+	if (!::mkdtemp (folder))
+	{
+		why = "cannot make a home folder for xfwm4";
+		return false;
+	}
+	home = folder;
+	const std::string runtime = home + "/run";
+	std::error_code ignored;
+	std::filesystem::create_directories (runtime, ignored);
+	std::filesystem::permissions (runtime, std::filesystem::perms::owner_all, ignored);
+	// No accessibility bus: GTK would start one on the session bus for nothing.
+	const std::vector<std::string> environment = {
+	    "HOME=" + home,
+	    "XDG_CONFIG_HOME=" + home + "/config",
+	    "XDG_CACHE_HOME=" + home + "/cache",
+	    "XDG_DATA_HOME=" + home + "/data",
+	    "XDG_RUNTIME_DIR=" + runtime,
+	    "NO_AT_BRIDGE=1",
+	};
+	// Its session bus and Xfconf's daemon end with it: the whole group is stopped together.
+	pid = startChild ({session, "--", binary, "--compositor=off"}, "/tmp/tamso-xfwm4-", logPath, why,
+	                  ChildSettings {-1, display, environment, true});
+	return pid > 0;
+}
+
+WindowManager::~WindowManager ()
 {
 	stop ();
 	if (!logPath.empty ())
 		::unlink (logPath.c_str ());
+	if (!home.empty ())
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all (home, ignored);
+	}
 }
 
-void Openbox::stop ()
+void WindowManager::stop ()
 {
 	running = false;
 	// It gives the windows it manages back to the root window as it ends.
-	stopChild (pid, 5000);
+	stopChild (pid, 5000, !home.empty ());
 }
 
 } // namespace Tamso::Host
