@@ -20,13 +20,16 @@ namespace {
 ModuleInitializer initViewKit ([] () { VSTGUI::CBitmap::setResourceFolder (Tamso::moduleResourcesPath ()); });
 ModuleTerminator exitViewKit ([] () { VSTGUI::CBitmap::releaseCache (); });
 
-// The host's handler interfaces, each forwarding to a handler of the view kit.
+// The host's handler interfaces, each forwarding to a handler of the view kit under the editor
+// lock. The host may call one on its own thread while another thread removes the view: the call
+// then waits for the lock and finds the target gone.
 class EventHandler : public FObject, public Linux::IEventHandler
 {
 public:
 	explicit EventHandler (VSTGUI::X11::IEventHandler* target) : target (target) {}
 	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) SMTG_OVERRIDE
 	{
+		EditorLock lock;
 		if (target)
 			target->onEvent ();
 	}
@@ -45,6 +48,7 @@ public:
 	explicit TimerHandler (VSTGUI::X11::ITimerHandler* target) : target (target) {}
 	void PLUGIN_API onTimer () SMTG_OVERRIDE
 	{
+		EditorLock lock;
 		if (target)
 			target->onTimer ();
 	}
@@ -57,7 +61,31 @@ public:
 	REFCOUNT_METHODS (FObject)
 };
 
+// Handlers given back to the host. A host whose handler thread already picked one may still call
+// it after it was unregistered, holding no reference (Carla): they are kept until the module is
+// left, and forward nothing.
+std::vector<FObject*>& retiredHandlers ()
+{
+	// Never destroyed: a host may leave the module after this library's own statics are gone.
+	static auto* retired = new std::vector<FObject*>;
+	return *retired;
+}
+
+ModuleTerminator releaseRetiredHandlers ([] () {
+	EditorLock lock;
+	for (FObject* h : retiredHandlers ())
+		h->release ();
+	retiredHandlers ().clear ();
+});
+
 } // namespace
+
+std::recursive_mutex& EditorLock::mutex ()
+{
+	// Never destroyed, like the handlers it guards.
+	static auto* m = new std::recursive_mutex;
+	return *m;
+}
 
 /** The host's run loop as the view kit's X11 back end uses it. Whatever is still registered when
     the bridge goes is given back to the host. */
@@ -106,7 +134,8 @@ private:
 		return true;
 	}
 
-	/** Unregisters the wrapper of target; it forwards nothing even if the host still calls it. */
+	/** Unregisters the wrapper of target; it forwards nothing even if the host still calls it.
+	    Runs under the editor lock, like every call of the frame. */
 	template <typename Wrapper, typename Target, typename Unregister>
 	static bool remove (std::vector<Wrapper*>& list, Target* target, Unregister&& unregisterWithHost)
 	{
@@ -118,7 +147,7 @@ private:
 			list.erase (it);
 			h->target = nullptr;
 			unregisterWithHost (h);
-			h->release ();
+			retiredHandlers ().push_back (h);
 			return true;
 		}
 		return false;
@@ -136,6 +165,7 @@ VSTGUIEditor::VSTGUIEditor (EditController* controller, ViewRect* size) : Editor
 
 VSTGUIEditor::~VSTGUIEditor ()
 {
+	EditorLock lock;
 	// The derived editor has closed its frame by now (its destructor calls removed()); what is
 	// left of an attachment goes here.
 	if (timer || runLoop || isAttached ())
@@ -169,6 +199,7 @@ tresult PLUGIN_API VSTGUIEditor::isPlatformTypeSupported (FIDString type)
 
 tresult PLUGIN_API VSTGUIEditor::attached (void* parent, FIDString type)
 {
+	EditorLock lock;
 	if (isPlatformTypeSupported (type) != kResultTrue || !parent)
 		return kResultFalse;
 	if (frame || isAttached ())
@@ -194,6 +225,7 @@ tresult PLUGIN_API VSTGUIEditor::attached (void* parent, FIDString type)
 
 tresult VSTGUIEditor::attachOffscreen ()
 {
+	EditorLock lock;
 	if (frame || isAttached ())
 		return kResultFalse;
 	static int offscreenParent;
@@ -242,6 +274,7 @@ void VSTGUIEditor::detach ()
 
 tresult PLUGIN_API VSTGUIEditor::removed ()
 {
+	EditorLock lock;
 	if (!isAttached () && !frame)
 		return kResultFalse;
 	detach ();
@@ -250,6 +283,7 @@ tresult PLUGIN_API VSTGUIEditor::removed ()
 
 tresult PLUGIN_API VSTGUIEditor::onSize (ViewRect* newSize)
 {
+	EditorLock lock;
 	if (!newSize)
 		return kInvalidArgument;
 	// The view cannot be resized (canResize and checkSizeConstraint say no): the host may only
@@ -266,6 +300,18 @@ tresult PLUGIN_API VSTGUIEditor::onSize (ViewRect* newSize)
 		return kResultFalse;
 	setRect (*requestedSize);
 	return kResultTrue;
+}
+
+tresult PLUGIN_API VSTGUIEditor::getSize (ViewRect* size)
+{
+	EditorLock lock;
+	return EditorView::getSize (size);
+}
+
+tresult PLUGIN_API VSTGUIEditor::setFrame (IPlugFrame* newFrame)
+{
+	EditorLock lock;
+	return EditorView::setFrame (newFrame);
 }
 
 void VSTGUIEditor::resizeTo (const ViewRect& size)
@@ -294,18 +340,21 @@ VSTGUI::VstKeyCode keyCodeOf (char16 key, int16 keyCode, int16 modifiers)
 
 tresult PLUGIN_API VSTGUIEditor::onKeyDown (char16 key, int16 keyCode, int16 modifiers)
 {
+	EditorLock lock;
 	VSTGUI::VstKeyCode k = keyCodeOf (key, keyCode, modifiers);
 	return frame && frame->platformOnKeyDown (k) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API VSTGUIEditor::onKeyUp (char16 key, int16 keyCode, int16 modifiers)
 {
+	EditorLock lock;
 	VSTGUI::VstKeyCode k = keyCodeOf (key, keyCode, modifiers);
 	return frame && frame->platformOnKeyUp (k) ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API VSTGUIEditor::onWheel (float distance)
 {
+	EditorLock lock;
 	if (!frame)
 		return kResultFalse;
 	return frame->platformOnMouseWheel (frame->getLastMousePosition (), distance, 0) ? kResultTrue : kResultFalse;

@@ -10,13 +10,17 @@
 // to the host. Parameter gestures of the frame's controls go to the controller's beginEdit and
 // endEdit; the knob mode is the controller's host knob mode.
 //
-// Threads: the host's user-interface thread.
+// Threads: a host makes the view's calls on its user-interface thread, but may run the run
+// loop's handlers and timers on another one (Carla runs them on its engine thread). Both take
+// EditorLock, so that one thread at a time works on the frame, its views and its X connection.
 
 #include "viewkit/lib/cframe.h"
 #include "viewkit/lib/vstguibase.h"
 #include "viewkit/platform/x11/x11runloop.h"
 
 #include "public.sdk/source/vst/vsteditcontroller.h"
+
+#include <mutex>
 
 namespace Steinberg {
 namespace Linux {
@@ -25,6 +29,23 @@ class IRunLoop;
 namespace Vst {
 
 class RunLoopBridge;
+
+/** Held by every call that reaches an editor of this module: the host's view calls, the run
+    loop's handlers and timers, and the controller's and processor's updates of an open editor.
+    Recursive, since such calls nest (a click's edit reaches the controller, which updates the
+    editor). One lock for the module: the controller and processor reach an editor through raw
+    pointers, and the lock must outlive every editor. Never taken on the audio thread. */
+class EditorLock
+{
+public:
+	EditorLock () : guard (mutex ()) {}
+	EditorLock (const EditorLock&) = delete;
+	EditorLock& operator= (const EditorLock&) = delete;
+
+private:
+	static std::recursive_mutex& mutex ();
+	std::lock_guard<std::recursive_mutex> guard;
+};
 
 class VSTGUIEditor : public EditorView, public VSTGUI::VSTGUIEditorInterface, public VSTGUI::CBaseObject
 {
@@ -53,6 +74,8 @@ public:
 	tresult PLUGIN_API onKeyDown (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
 	tresult PLUGIN_API onKeyUp (char16 key, int16 keyCode, int16 modifiers) SMTG_OVERRIDE;
 	tresult PLUGIN_API onWheel (float distance) SMTG_OVERRIDE;
+	tresult PLUGIN_API getSize (ViewRect* size) SMTG_OVERRIDE;
+	tresult PLUGIN_API setFrame (IPlugFrame* frame) SMTG_OVERRIDE;
 
 	//--- CBaseObject: the idle timer
 	VSTGUI::CMessageResult notify (VSTGUI::CBaseObject* sender, VSTGUI::IdStringPtr message) override;

@@ -39,6 +39,8 @@ void copyRect (double out[4], const CRect& r)
 
 } // namespace
 
+/** Each call holds the editor lock, as a host's calls do: a test may look while another thread
+    runs the editor's handlers. */
 class EditorProbe final : public IEditorProbe
 {
 public:
@@ -63,6 +65,7 @@ public:
 
 	tresult PLUGIN_API getFrame (ProbeFrame& out) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		std::memset (&out, 0, sizeof (out));
 		CFrame* frame = editor->getFrame ();
 		if (!frame)
@@ -87,6 +90,7 @@ public:
 
 	tresult PLUGIN_API getView (int32 index, ProbeView& out) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		std::memset (&out, 0, sizeof (out));
 		CFrame* frame = editor->getFrame ();
 		CView* view = frame ? frame->getView (index) : nullptr;
@@ -139,6 +143,7 @@ public:
 
 	tresult PLUGIN_API getPopupLevel (int32 level, ProbePopupLevel& out) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		std::memset (&out, 0, sizeof (out));
 		const auto levels = getOpenPopupLevels (editor->getFrame ());
 		if (level < 0 || level >= static_cast<int32> (levels.size ()))
@@ -159,6 +164,7 @@ public:
 
 	tresult PLUGIN_API mouse (int32 event, double x, double y, int32 buttons) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		OffscreenFrame* o = offscreen ();
 		if (!o)
 			return Steinberg::kResultFalse;
@@ -176,12 +182,14 @@ public:
 
 	tresult PLUGIN_API wheel (double x, double y, float distance, int32 buttons) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		OffscreenFrame* o = offscreen ();
 		return o && o->wheel (CPoint (x, y), distance, buttons) ? Steinberg::kResultOk : Steinberg::kResultFalse;
 	}
 
 	tresult PLUGIN_API key (int32 character, int32 virtualKey, int32 modifiers) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		OffscreenFrame* o = offscreen ();
 		if (!o)
 			return Steinberg::kResultFalse;
@@ -194,6 +202,7 @@ public:
 
 	tresult PLUGIN_API advanceClock (uint32 ms) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		OffscreenFrame* o = offscreen ();
 		if (!o)
 			return Steinberg::kResultFalse;
@@ -203,6 +212,7 @@ public:
 
 	tresult PLUGIN_API getImage (int32& width, int32& height, int32& stride, const uint32*& pixels) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		OffscreenFrame* o = offscreen ();
 		if (!o || !o->getImage ())
 			return Steinberg::kResultFalse;
@@ -216,6 +226,7 @@ public:
 
 	tresult PLUGIN_API redraw (int32 everything) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		CFrame* frame = editor->getFrame ();
 		if (!frame)
 			return Steinberg::kResultFalse;
@@ -227,6 +238,7 @@ public:
 
 	tresult PLUGIN_API gesture (int32 tag) override
 	{
+		Steinberg::Vst::EditorLock lock;
 		CFrame* frame = editor->getFrame ();
 		if (!frame)
 			return Steinberg::kResultFalse;

@@ -125,6 +125,7 @@ tresult PLUGIN_API Controller::terminate ()
 
 void Controller::forgetProcessor (const int32* busFlags, const int32* status)
 {
+	EditorLock lock;
 	if (processorBusFlags == busFlags)
 		processorBusFlags = nullptr;
 	if (processorStatus == status)
@@ -213,6 +214,9 @@ tresult PLUGIN_API Controller::setComponentState (IBStream* state)
 
 tresult PLUGIN_API Controller::setParamNormalized (ParamID tag, ParamValue value)
 {
+	// The host's thread and the thread of the editor's handlers both set values here, and an
+	// open editor is updated from here.
+	EditorLock lock;
 	if (tag == kResetParamID)
 	{
 		sendClear ();
@@ -298,12 +302,14 @@ GUIEditor* PLUGIN_API Controller::createView (FIDString name)
 {
 	if (!isEditorViewName (name))
 		return nullptr;
+	EditorLock lock;
 	editor = new GUIEditor (this, processorBusFlags, processorStatus);
 	return editor;
 }
 
 void PLUGIN_API Controller::editorDestroyed (EditorView* destroyed)
 {
+	EditorLock lock;
 	if (editor && static_cast<EditorView*> (editor) == destroyed)
 		editor = nullptr;
 }
@@ -362,6 +368,7 @@ GUIEditor* PLUGIN_API RavovUzirazared::createView (FIDString name)
 {
 	if (!isEditorViewName (name))
 		return nullptr;
+	EditorLock lock;
 	editor = new RirirADUVezazo (this, processorBusFlags, processorStatus);
 	return editor;
 }

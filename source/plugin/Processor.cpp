@@ -224,6 +224,7 @@ tresult PLUGIN_API Processor::setBusArrangements (SpeakerArrangement* inputs, in
 			c->processorBusFlags = &busFlags;
 		if (!c->processorStatus)
 			c->processorStatus = &status;
+		EditorLock lock;
 		if (c->editor && c->editor->isOpen ())
 		{
 			c->editor->removeBusDependentControls ();
@@ -267,8 +268,12 @@ tresult PLUGIN_API Processor::setupProcessing (ProcessSetup& setup)
 		wholeRate = static_cast<int32> (rate);
 	if (!isSupportedRate (wholeRate))
 		status &= ~kSampleRateValid;
-	if (Controller* c = linkedController (); c && status != previousStatus && c->editor)
-		c->editor->updateMessage ();
+	if (Controller* c = linkedController (); c && status != previousStatus)
+	{
+		EditorLock lock;
+		if (c->editor)
+			c->editor->updateMessage ();
+	}
 	if (!(status & kSampleRateValid))
 		return kResultFalse;
 

@@ -181,9 +181,8 @@ TEST_P (EditorWindow, WithoutAnXServerTheViewFailsCleanly)
 }
 
 INSTANTIATE_TEST_SUITE_P (Desktops, EditorWindow,
-                          ::testing::Combine (::testing::Values (Desktop::PointerRoot, Desktop::Openbox),
-                                              ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed,
-                                                                 X11Host::Embedding::KeyWindow)),
+                          ::testing::Combine (everyDesktop (),
+                                              everyEmbedding ()),
                           [] (const auto& info) { return nameOf (std::get<0> (info.param)) + "_" + nameOf (std::get<1> (info.param)); });
 
 } // namespace

@@ -800,24 +800,6 @@ TEST_F (X11Frame, EventsReadDuringARoundTripStillArrive)
 	EXPECT_TRUE (waitFor ([&] { return probe->hits.size () == 2; }));
 }
 
-// A redraw asked for on another thread makes no X call there; the owner's thread draws it.
-TEST_F (X11Frame, RedrawFromAnotherThreadIsDoneOnTheOwnersThread)
-{
-	ASSERT_NE (openFrame (CRect (0, 0, 200, 120)), nullptr);
-	auto idle = startIdleTimer (frame);
-	// What opening left dirty is drawn first.
-	ASSERT_TRUE (waitFor ([&] { return frame->draws > 0 && frame->getDirtyRects ().empty (); }));
-	const int32_t before = frame->draws;
-	std::thread other ([this] {
-		const CRect all (0, 0, 200, 120);
-		frame->getPlatformFrame ()->redraw (&all, 1);
-	});
-	other.join ();
-	EXPECT_EQ (frame->draws.load (), before);
-	ASSERT_TRUE (waitFor ([&] { return frame->draws > before; }));
-	EXPECT_EQ (frame->drawThread, std::this_thread::get_id ());
-}
-
 // The X server goes away under an open frame: the frame leaves the run loop instead of
 // waking it for ever, and closes cleanly afterwards.
 TEST_F (X11Frame, ServerGoneLeavesNoBusyLoop)

@@ -10,12 +10,10 @@
 #include <xcb/xcb_keysyms.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace VSTGUI {
@@ -168,7 +166,7 @@ private:
 		}
 	};
 
-	bool usable () const { return !closed && !broken && connection && std::this_thread::get_id () == owner; }
+	bool usable () const { return !closed && !broken && connection; }
 	void processEvents ();
 	void handleEvent (const xcb_generic_event_t* event);
 	void onButtonPress (const xcb_button_press_event_t* e);
@@ -218,7 +216,6 @@ private:
 
 	IPlatformFrameCallback* frame;
 	IRunLoop* runLoop;
-	std::thread::id owner {std::this_thread::get_id ()};
 
 	xcb_connection_t* connection {nullptr};
 	xcb_window_t window {XCB_NONE};
@@ -262,8 +259,6 @@ private:
 
 	bool closed {false};
 	bool broken {false};
-	// A redraw asked for on another thread than the owner's is done on the owner's next call.
-	std::atomic<bool> redrawLater {false};
 
 	bool havePress {false};
 	uint8_t lastButton {0};
@@ -435,11 +430,8 @@ void Window::close ()
 		if (window != XCB_NONE && !xcb_connection_has_error (connection))
 		{
 			// Closed while a text edit had the focus: it goes back as at the edit's end.
-			if (std::this_thread::get_id () == owner)
-			{
-				watchClicks (false);
-				returnFocus ();
-			}
+			watchClicks (false);
+			returnFocus ();
 			xcb_destroy_window (connection, window);
 			xcb_flush (connection);
 		}
@@ -572,16 +564,11 @@ void Window::present (const CRect* rects, int32_t count)
 
 void Window::redraw (const CRect* rects, int32_t count)
 {
-	if (!closed && std::this_thread::get_id () != owner)
-	{
-		redrawLater = true;
-		return;
-	}
 	if (!usable () || count <= 0)
 		return;
 	auto keep = shared_from_this ();
 	CallScope scope (*this);
-	if (!backValid || redrawLater.exchange (false))
+	if (!backValid)
 	{
 		renderAll ();
 		if (closed)
@@ -746,11 +733,6 @@ void Window::onTimer (TimerEntry* entry)
 	timer->fire ();
 	if (closed)
 		return;
-	if (redrawLater && usable ())
-	{
-		const CRect all = windowBounds ();
-		redraw (&all, 1);
-	}
 	afterRequests ();
 }
 
@@ -797,11 +779,6 @@ void Window::processEvents ()
 	draining = false;
 	if (closed)
 		return;
-	if (redrawLater && usable ())
-	{
-		const CRect all = windowBounds ();
-		redraw (&all, 1);
-	}
 	checkConnection ();
 }
 
