@@ -441,6 +441,37 @@ TEST_F (SettingsMenu, ZoomTo150PercentResizesOnceAndHitsTheControls)
 	EXPECT_EQ (editor->zoom (), 1.0);
 }
 
+// While the editor asks the host for its new size (a zoom), the host may confirm that size or the
+// current one with onSize before resizeView returns; any other size is refused then too.
+TEST_F (SettingsMenu, WhileAZoomIsAskedForOnSizeTakesTheAskedOrTheCurrentSizeOnly)
+{
+	ASSERT_TRUE (open ());
+	std::vector<std::pair<ViewRect, tresult>> answers;
+	editor->plugFrame ().duringResize = [&] (IPlugView* view, const ViewRect& asked) {
+		// Other sizes (the 125 % one among them), the current one, then the one asked for.
+		for (ViewRect r : {ViewRect {0, 0, 1000, 600}, ViewRect {0, 0, 650, 387}, ViewRect {0, 0, 520, 311},
+		                   ViewRect {0, 0, 520, 310}, ViewRect {10, 20, 10 + 780, 20 + 465}, asked, ViewRect {0, 0, 520, 310}})
+			answers.emplace_back (r, view->onSize (&r));
+	};
+	choose (kZoomMenu, 2);
+	const tresult expected[] = {kResultFalse, kResultFalse, kResultFalse, kResultTrue, kResultTrue, kResultTrue, kResultFalse};
+	ASSERT_EQ (answers.size (), std::size (expected));
+	for (size_t i = 0; i < answers.size (); ++i)
+	{
+		const ViewRect& r = answers[i].first;
+		EXPECT_EQ (answers[i].second, expected[i]) << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom;
+	}
+	ViewRect size;
+	ASSERT_EQ (editor->view ()->getSize (&size), kResultOk);
+	EXPECT_EQ (size.getWidth (), 780);
+	EXPECT_EQ (size.getHeight (), 465);
+	EXPECT_EQ (editor->zoom (), 1.5);
+	// Once the request is over, only the new size is the editor's.
+	editor->plugFrame ().duringResize = nullptr;
+	for (ViewRect r : {ViewRect {0, 0, 520, 310}, ViewRect {0, 0, 780, 465}})
+		EXPECT_EQ (editor->view ()->onSize (&r), r.getWidth () == 780 ? kResultTrue : kResultFalse);
+}
+
 TEST_F (SettingsMenu, ChoosingALanguageRelabelsTheMenuAndTheTooltipsAtOnce)
 {
 	ASSERT_TRUE (open ());

@@ -10,6 +10,8 @@
 
 #include "viewkit/lib/crect.h"
 
+#include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -37,6 +39,8 @@ constexpr int32_t kControlX = 119 + 25, kControlY = 145 + 10;
 constexpr int32_t kKeyX = 199 + 55, kKeyY = 94 + 10;
 constexpr int32_t kProcessModeX = 101 + 36, kProcessModeY = 182 + 10;
 constexpr int32_t kHostWidth = 600, kBesideX = 560, kBesideY = 150;
+// Another top-level window, beside the host's even when the editor is zoomed.
+constexpr int32_t kOtherX = 900, kOtherY = 600;
 
 class EditorOnDesktop;
 
@@ -115,42 +119,77 @@ public:
 		EXPECT_NEAR (value (id), expected, 1e-6);
 	}
 
-	/** After an edit or a menu ended: a key typed reaches one of the windows in `hosts` (the
-	    host's shortcuts work again), not the editor. */
-	void expectKeysElsewhere (std::initializer_list<X11Host*> hosts)
+	/** After an edit or a menu ended: a key typed now, and another half a second later, reach the
+	    same one of `receivers` (the host's shortcuts work again, or the window clicked has the
+	    keyboard), never the editor. Carla hands the keyboard to the plug-in's window whenever its
+	    own window gets it: there the host's keys are those that reach nobody, the editor's window
+	    having the focus but asking for no keys. */
+	void expectKeysWith (std::initializer_list<X11Host*> receivers)
 	{
-		int32_t before = 0;
-		for (X11Host* h : hosts)
-			before += h->keyPressesReceived ();
-		ASSERT_TRUE (host->tapKey ('k'));
-		EXPECT_TRUE (waitFor ([&] {
-			int32_t now = 0;
-			for (X11Host* h : hosts)
+		const bool hostReceives = std::find (receivers.begin (), receivers.end (), host.get ()) != receivers.end ();
+		const auto carlaKeepsThem = [&] {
+			const uint32_t editor = editorWindow ();
+			return embedding () == X11Host::Embedding::Carla && hostReceives && host->focusWindow () == editor &&
+			       !host->asksForKeys (editor);
+		};
+		const X11Host* first = nullptr;
+		for (int round = 0; round < 2; ++round)
+		{
+			if (round == 1)
 			{
-				h->processEvents ();
-				h->sync ();
-				now += h->keyPressesReceived ();
+				const auto later = std::chrono::steady_clock::now () + std::chrono::milliseconds (500);
+				waitFor ([&] { return std::chrono::steady_clock::now () >= later; });
 			}
-			return now > before;
-		})) << "the key did not reach the host; the focus is on " << std::hex << host->focusWindow () << ", the host's window "
-		    << host->windowId () << ", its key window " << host->keyWindowId () << ", the editor's " << editorWindow ();
+			std::vector<int32_t> before;
+			for (X11Host* h : receivers)
+				before.push_back (h->keyPressesReceived ());
+			ASSERT_TRUE (host->tapKey ('k'));
+			const X11Host* got = nullptr;
+			EXPECT_TRUE (waitFor ([&] {
+				size_t i = 0;
+				for (X11Host* h : receivers)
+				{
+					h->processEvents ();
+					h->sync ();
+					if (h->keyPressesReceived () > before[i++])
+						got = h;
+				}
+				if (!got && carlaKeepsThem ())
+					got = host.get ();
+				return got != nullptr;
+			})) << (round ? "half a second later, " : "") << "the key reached none of the windows expected; the focus is on "
+			    << std::hex << host->focusWindow () << ", the host's window " << host->windowId () << ", its key window "
+			    << host->keyWindowId () << ", the editor's " << editorWindow () << (other ? ", the other " : "")
+			    << (other ? other->windowId () : 0);
+			if (round == 0)
+				first = got;
+			else
+				EXPECT_EQ (got, first) << "the keyboard moved on by itself";
+		}
 		EXPECT_FALSE (editing (kControl));
 		EXPECT_EQ (openPopupLevels (), 0);
 	}
 
-	/** Another top-level window: of the host (Ardour's mixer beside its plug-in window) or of
-	    another application. */
+	/** Another top-level window beside the host's, that takes the keyboard when clicked: of the
+	    host (Ardour's mixer, Carla's main window) or of another application (xedit). */
 	X11Host& otherWindow ()
 	{
 		if (!other)
-			other = std::make_unique<X11Host> (XvfbServer::shared ().display (), 100, 100);
+		{
+			X11Host::Options options;
+			options.focus = X11Host::Focus::Takes;
+			options.x = kOtherX;
+			options.y = kOtherY;
+			other = std::make_unique<X11Host> (XvfbServer::shared ().display (), 100, 100, options);
+		}
 		return *other;
 	}
 
 	/** An edit of Control with 33 typed, then a way of leaving it: the value is committed as one
-	    gesture. Then the Key list opened and left the same way: it closes without a choice. */
+	    gesture. Then the Key list and the settings menu opened and left the same way: each closes
+	    without a choice. */
 	template <class Leave>
-	void leaveAnEditAndAMenu (Leave leave)
+	void leaveAnEditAndMenus (Leave leave)
 	{
 		{
 			SCOPED_TRACE ("an edit");
@@ -162,14 +201,21 @@ public:
 			ASSERT_TRUE (waitFor ([&] { return !editing (kControl); })) << "the edit is still open";
 			expectOneEdit (kControl, 0.33);
 		}
+		for (const bool settings : {false, true})
 		{
-			SCOPED_TRACE ("the Key list");
+			SCOPED_TRACE (settings ? "the settings menu" : "the Key list");
 			plugin->handler ().clear ();
 			const Vst::ParamValue key = value (kHarmonyKey);
-			host->click (kKeyX, kKeyY);
-			ASSERT_TRUE (waitFor ([&] { return openPopupLevels () == 1; }));
+			if (settings)
+				ASSERT_NO_FATAL_FAILURE (openSettingsMenu ());
+			else
+			{
+				host->click (kKeyX, kKeyY);
+				ASSERT_TRUE (waitFor ([&] { return openPopupLevels () == 1; }));
+			}
+			ASSERT_TRUE (editorHasTheKeys ());
 			ASSERT_NO_FATAL_FAILURE (leave ());
-			ASSERT_TRUE (waitFor ([&] { return openPopupLevels () == 0; })) << "the list is still open";
+			ASSERT_TRUE (waitFor ([&] { return openPopupLevels () == 0; })) << "the menu is still open";
 			EXPECT_TRUE (edits ().empty ());
 			EXPECT_EQ (value (kHarmonyKey), key);
 		}
@@ -304,7 +350,7 @@ const Action kActions[] = {
     {"ClickIntoTheHostBeside",
      [] (EditorOnDesktop& t) {
 	     int32_t clicks = 0;
-	     t.leaveAnEditAndAMenu ([&] {
+	     t.leaveAnEditAndMenus ([&] {
 		     const int32_t before = t.host->buttonPressesReceived ();
 		     ASSERT_TRUE (t.host->click (kBesideX, kBesideY));
 		     EXPECT_TRUE (t.waitFor ([&] {
@@ -313,34 +359,86 @@ const Action kActions[] = {
 		     })) << "the host did not get the click";
 		     ++clicks;
 	     });
-	     EXPECT_EQ (clicks, 2);
-	     t.expectKeysElsewhere ({t.host.get ()});
+	     EXPECT_EQ (clicks, 3);
+	     t.expectKeysWith ({t.host.get ()});
      }},
     {"ClickIntoAnotherWindow",
      [] (EditorOnDesktop& t) {
+	     // A window that takes the keyboard gets it from a window manager and keeps it. Without
+	     // one nothing moves it: the keys go back where they were (with the focus PointerRoot,
+	     // that is where the pointer is).
 	     X11Host& other = t.otherWindow ();
 	     ASSERT_TRUE (other.isOpen ()) << other.error ();
-	     t.leaveAnEditAndAMenu ([&] {
+	     t.leaveAnEditAndMenus ([&] {
 		     const int32_t before = other.buttonPressesReceived ();
 		     ASSERT_TRUE (other.click (50, 50));
 		     EXPECT_TRUE (t.waitFor ([&] {
 			     other.sync ();
 			     return other.buttonPressesReceived () > before;
 		     })) << "the other window did not get the click";
+		     if (managed (t.desktop ()))
+			     t.expectKeysWith ({&other});
 	     });
-	     t.expectKeysElsewhere ({t.host.get (), &other});
+	     if (managed (t.desktop ()))
+		     t.expectKeysWith ({&other});
+	     else
+		     t.expectKeysWith ({t.host.get (), &other});
      }},
     {"FocusTakenByAnotherClient",
      [] (EditorOnDesktop& t) {
 	     X11Host& other = t.otherWindow ();
 	     ASSERT_TRUE (other.isOpen ()) << other.error ();
-	     t.leaveAnEditAndAMenu ([&] {
+	     t.leaveAnEditAndMenus ([&] {
 		     other.setFocus ();
 		     t.host->sync ();
 	     });
 	     // The focus stays where the other client put it.
 	     EXPECT_EQ (t.host->focusWindow (), other.windowId ());
-	     t.expectKeysElsewhere ({&other});
+	     t.expectKeysWith ({&other});
+     }},
+    {"HostSideChangeShows",
+     [] (EditorOnDesktop& t) {
+	     // The host sets Mix from its own thread (its generic controls, automation): the knob and
+	     // the field show it.
+	     const Screenshot before = t.drawnPanel (520, 310);
+	     ASSERT_EQ (t.plugin->controller ()->setParamNormalized (kMix, 0.25), kResultOk);
+	     EXPECT_TRUE (t.fieldShows (kMix, "25.00"));
+	     const Screenshot after = t.changedFrom (before, 431, 94, 476, 139, 20);
+	     EXPECT_GT (EditorOnDesktop::changed (before, after, 431, 94, 476, 139), 20) << "the knob did not move";
+	     EXPECT_GT (EditorOnDesktop::changed (before, after, 429, 145, 479, 165), 20) << "the field did not change";
+	     EXPECT_TRUE (t.edits ().empty ());
+     }},
+    {"KnobDragAndWheel",
+     [] (EditorOnDesktop& t) {
+	     // Mix down by a drag, up by the wheel: each a gesture the host hears, each drawn.
+	     constexpr int32_t kKnobX = 431 + 22, kKnobY = 94 + 22;
+	     Screenshot before = t.drawnPanel (520, 310);
+	     const Vst::ParamValue start = t.value (kMix);
+	     t.host->movePointer (kKnobX, kKnobY);
+	     t.host->pressButton (1);
+	     for (int step = 1; step <= 8; ++step)
+		     t.host->movePointer (kKnobX, kKnobY + 5 * step);
+	     t.host->releaseButton (1);
+	     ASSERT_TRUE (t.waitFor ([&] { return t.plugin->handler ().count (HandlerCall::EndEdit) == 1; })) << "no whole gesture";
+	     const Vst::ParamValue dragged = t.value (kMix);
+	     EXPECT_LT (dragged, start);
+	     const auto calls = t.edits ();
+	     ASSERT_GE (calls.size (), 3u);
+	     EXPECT_EQ (calls.front ().kind, HandlerCall::BeginEdit);
+	     EXPECT_EQ (calls.back ().kind, HandlerCall::EndEdit);
+	     EXPECT_NEAR (t.plugin->handler ().calls (HandlerCall::PerformEdit).back ().value, dragged, 1e-6);
+	     Screenshot after = t.changedFrom (before, 431, 94, 476, 139, 20);
+	     EXPECT_GT (EditorOnDesktop::changed (before, after, 431, 94, 476, 139), 20) << "the drag was not drawn";
+
+	     before = after;
+	     t.plugin->handler ().clear ();
+	     t.host->movePointer (kKnobX, kKnobY);
+	     t.host->pressButton (4);
+	     t.host->releaseButton (4);
+	     ASSERT_TRUE (t.waitFor ([&] { return t.value (kMix) > dragged; })) << "the wheel did not turn the knob";
+	     EXPECT_TRUE (t.waitFor ([&] { return !t.plugin->handler ().calls (HandlerCall::PerformEdit).empty (); }));
+	     after = t.changedFrom (before, 431, 94, 476, 139, 20);
+	     EXPECT_GT (EditorOnDesktop::changed (before, after, 431, 94, 476, 139), 20) << "the wheel's turn was not drawn";
      }},
 };
 
@@ -351,8 +449,8 @@ TEST_P (EditorOnDesktop, Action)
 
 INSTANTIATE_TEST_SUITE_P (
     Setups, EditorOnDesktop,
-    ::testing::Combine (::testing::Values (Desktop::FocusNone, Desktop::PointerRoot, Desktop::Openbox),
-                        ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed, X11Host::Embedding::KeyWindow),
+    ::testing::Combine (everyDesktop (),
+                        everyEmbedding (),
                         ::testing::Range (size_t (0), std::size (kActions))),
     [] (const auto& info) {
 	    return nameOf (std::get<0> (info.param)) + "_" + nameOf (std::get<1> (info.param)) + "_" + kActions[std::get<2> (info.param)].name;

@@ -13,6 +13,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -34,6 +35,11 @@ constexpr int32_t kFrameHeight = 120;
 constexpr int32_t kHostWidth = 280;
 constexpr int32_t kBesideX = 240;
 constexpr int32_t kBesideY = 60;
+// Other top-level windows, away from the host's (big enough that a click in the middle misses a
+// window manager's frame).
+constexpr int32_t kOtherX = 900;
+constexpr int32_t kOtherY = 500;
+constexpr int32_t kOtherSize = 100;
 
 struct Listener : IControlListener
 {
@@ -49,12 +55,15 @@ protected:
 	Desktop desktop () const override { return std::get<0> (GetParam ()); }
 	X11Host::Embedding embedding () const override { return std::get<1> (GetParam ()); }
 	bool xembed () const { return embedding () != X11Host::Embedding::Child; }
-	bool windowManager () const { return desktop () == Desktop::Openbox; }
+	bool windowManager () const { return managed (desktop ()); }
 	/** Whether the host's shortcuts get the keys with the focus there: on its window, or on its key
 	    window (a window manager focuses the host's window, and the host may hand the focus on). */
-	bool hostHasTheKeys (uint32_t focus) const
+	bool hostHasTheKeys (uint32_t focus)
 	{
-		return focus == host->windowId () || (focus != 0 && focus == host->keyWindowId ());
+		if (focus == host->windowId () || (focus != 0 && focus == host->keyWindowId ()))
+			return true;
+		// Carla hands them on to the plug-in's window, which asks for none once the edit is over.
+		return embedding () == X11Host::Embedding::Carla && focus == frameWindow () && !host->asksForKeys (focus);
 	}
 	/** A position on the screen as one in the host's window (a window manager places it). */
 	std::pair<int32_t, int32_t> inHostWindow (int32_t x, int32_t y)
@@ -72,10 +81,19 @@ protected:
 		WindowedTest::SetUp ();
 		if (IsSkipped () || HasFatalFailure ())
 			return;
-		// Another top-level window of the host (as Ardour's mixer is beside its plug-in window),
-		// one pixel over the top-left corner of everything.
-		other = std::make_unique<X11Host> (Host::XvfbServer::shared ().display (), 1, 1);
+		// Another top-level window beside the host's, of the host (as Ardour's mixer is beside its
+		// plug-in window) or of another application, that takes the keyboard when clicked; and one
+		// that does not (as xclock).
+		X11Host::Options options;
+		options.focus = X11Host::Focus::Takes;
+		options.x = kOtherX;
+		options.y = kOtherY;
+		other = std::make_unique<X11Host> (Host::XvfbServer::shared ().display (), kOtherSize, kOtherSize, options);
 		ASSERT_TRUE (other->isOpen ()) << other->error ();
+		options.focus = X11Host::Focus::Refuses;
+		options.y = kOtherY + 2 * kOtherSize;
+		refusing = std::make_unique<X11Host> (Host::XvfbServer::shared ().display (), kOtherSize, kOtherSize, options);
+		ASSERT_TRUE (refusing->isOpen ()) << refusing->error ();
 		probe = xcb_connect (Host::XvfbServer::shared ().display ().c_str (), nullptr);
 		ASSERT_FALSE (xcb_connection_has_error (probe));
 		root = xcb_setup_roots_iterator (xcb_get_setup (probe)).data->root;
@@ -103,6 +121,7 @@ protected:
 	{
 		WindowedTest::TearDown ();
 		other.reset ();
+		refusing.reset ();
 		if (probe)
 			xcb_disconnect (probe);
 	}
@@ -134,6 +153,37 @@ protected:
 		ASSERT_TRUE (waitFor ([&] { return frame->eventsOf (PlatformEvent::Down).size () > before; }));
 	}
 
+	/** Returns once the server's clock has moved on from what it says now, so that whatever the
+	    server does next is dated later than everything before (its times are milliseconds). */
+	void letTheServerClockMoveOn ()
+	{
+		if (clock == XCB_NONE)
+		{
+			clock = xcb_generate_id (probe);
+			const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+			xcb_create_window (probe, 0, clock, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+			                   XCB_CW_EVENT_MASK, &events);
+		}
+		const auto now = [this] {
+			xcb_change_property (probe, XCB_PROP_MODE_REPLACE, clock, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, nullptr);
+			xcb_flush (probe);
+			while (xcb_generic_event_t* e = xcb_wait_for_event (probe))
+			{
+				const bool property = (e->response_type & 0x7f) == XCB_PROPERTY_NOTIFY;
+				const xcb_timestamp_t time = property ? reinterpret_cast<xcb_property_notify_event_t*> (e)->time : 0;
+				std::free (e);
+				if (property)
+					return time;
+			}
+			ADD_FAILURE () << "the probe's connection broke";
+			return xcb_timestamp_t (0);
+		};
+		const xcb_timestamp_t start = now ();
+		while (now () == start && !xcb_connection_has_error (probe))
+		{
+		}
+	}
+
 	/** Whether another client could grab the first button on the root window now (it cannot
 	    while this frame watches presses there). */
 	bool rootButtonFree ()
@@ -153,7 +203,9 @@ protected:
 	}
 
 	std::unique_ptr<X11Host> other;
+	std::unique_ptr<X11Host> refusing;
 	xcb_connection_t* probe = nullptr;
+	xcb_window_t clock = XCB_NONE;
 	xcb_window_t root = 0;
 	Listener listener;
 	CTextEdit* field = nullptr;
@@ -169,7 +221,8 @@ TEST_P (X11FrameFocus, AnEditIsCommittedAndAMenuClosedWhenTheHostTakesTheKeys)
 	{
 		None,
 		Host,
-		Other
+		Other,
+		Refusing
 	};
 	struct Loss
 	{
@@ -182,13 +235,15 @@ TEST_P (X11FrameFocus, AnEditIsCommittedAndAMenuClosedWhenTheHostTakesTheKeys)
 	    {"another window takes the focus", [this] { host->setFocus (other->windowId ()); }, Other, None},
 	    {"a click in the host's window beside the frame", [this] { host->click (kBesideX, kBesideY); }, Host, Host},
 	    // Without a window manager the focus goes back where it was; a window manager gives it to
-	    // the window clicked.
-	    {"a click in another window", [this] { other->click (0, 0); }, windowManager () ? Other : Host, Other},
+	    // the window clicked, unless that window does not take the keyboard.
+	    {"a click in another window", [this] { other->click (kOtherSize / 2, kOtherSize / 2); }, windowManager () ? Other : Host, Other},
+	    {"a click in a window that does not take the keyboard", [this] { refusing->click (kOtherSize / 2, kOtherSize / 2); },
+	     Host, Refusing},
 	};
 	for (const Loss& loss : losses)
 	{
 		SCOPED_TRACE (loss.name);
-		X11Host& clicked = loss.clicked == Other ? *other : *host;
+		X11Host& clicked = loss.clicked == Other ? *other : loss.clicked == Refusing ? *refusing : *host;
 		const auto focusedRight = [&] (uint32_t focus) {
 			return loss.focusAfter == Other ? focus == other->windowId () : hostHasTheKeys (focus);
 		};
@@ -269,6 +324,18 @@ TEST_P (X11FrameFocus, NothingElseEndsAnEdit)
 		     }));
 	     }},
 	    {"a click into the field", false, [this] { clickFrame (100, 20); }},
+	    // Under a window manager each press moves the focus to the host's window before the press
+	    // arrives, and a host may then hand it on to a window of its own: twice per press.
+	    {"three clicks into the field, the focus moved twice for each", false,
+	     [this] {
+		     for (int i = 0; i < 3; ++i)
+		     {
+			     host->setFocus (host->windowId ());
+			     clickFrame (100, 20);
+			     host->setFocus ();
+			     ASSERT_TRUE (waitForTheKeys (*host, frameWindow ())) << "click " << i + 1;
+		     }
+	     }},
 	    // What a window manager does on a click into the frame, before the click reaches it, and
 	    // what a host that keeps its keys on a window of its own does next.
 	    {"the host's window takes the focus", false, [this] { host->setFocus (); }},
@@ -307,6 +374,198 @@ TEST_P (X11FrameFocus, NothingElseEndsAnEdit)
 	}
 }
 
+// The host sets the focus to PointerRoot during an edit, so that the keys go to the window under
+// the pointer: with the pointer in the host's window they are still the host's, and the edit takes
+// them back; with the pointer in another window they have left it, and the edit is committed.
+TEST_P (X11FrameFocus, ThePointerDecidesWhereTheFocusIsAtPointerRoot)
+{
+	if (windowManager ())
+		GTEST_SKIP () << "a window manager focuses a window of its own choice when the focus goes to PointerRoot";
+	for (const bool inside : {true, false})
+	{
+		SCOPED_TRACE (inside ? "the pointer in the host's window" : "the pointer in another window");
+		host->setFocus ();
+		field->setValue (0);
+		field->setText ("0");
+		listener = {};
+		startEdit ();
+		if (HasFatalFailure ())
+			return;
+		if (inside)
+			host->movePointer (kBesideX, kBesideY);
+		else
+			other->movePointer (kOtherSize / 2, kOtherSize / 2);
+		host->setFocus (XCB_INPUT_FOCUS_POINTER_ROOT);
+		if (inside)
+		{
+			ASSERT_TRUE (waitForTheKeys (*host, frameWindow ()));
+			host->typeText ("4");
+			ASSERT_TRUE (waitFor ([&] { return field->getEditText () == "334"; })) << field->getEditText ();
+			EXPECT_TRUE (field->isEditingText ());
+			EXPECT_EQ (listener.changes, 0);
+			host->tapKey (Keysym::kEscape);
+			ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); }));
+		}
+		else
+		{
+			ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); })) << "the edit is still open";
+			EXPECT_FLOAT_EQ (field->getValue (), 33.f);
+			EXPECT_EQ (listener.changes, 1);
+			EXPECT_EQ (host->focusWindow (), uint32_t (XCB_INPUT_FOCUS_POINTER_ROOT));
+		}
+	}
+}
+
+// A host that passes the focus on late: it moves the focus within its window just before the user
+// clicks beside the frame, and the frame, reading that first, takes the focus back after the
+// press's time. Given back with the press's time, the focus would be refused and stay in the frame:
+// it goes back at the current time instead.
+TEST_P (X11FrameFocus, TheFocusGoesBackToAHostThatPassedItOnLate)
+{
+	startEdit ();
+	if (HasFatalFailure ())
+		return;
+	// Both reach the frame's connection before it reads either, and the frame's own change comes
+	// after a tick of the server's clock.
+	host->setFocus ();
+	host->click (kBesideX, kBesideY);
+	host->sync ();
+	letTheServerClockMoveOn ();
+	ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); }));
+	EXPECT_FLOAT_EQ (field->getValue (), 33.f);
+	EXPECT_TRUE (waitFor ([&] { return hostHasTheKeys (host->focusWindow ()); })) << std::hex << host->focusWindow ();
+	EXPECT_FALSE (host->asksForKeys (frameWindow ()));
+	EXPECT_TRUE (rootButtonFree ());
+}
+
+// A host that takes the focus back whenever it leaves its window: the frame takes it back for a
+// press a few times at most, then leaves it (the two never fight without end), and the edit stays
+// open. Once the host lets go, a click into the field gives the edit the keys again.
+TEST_P (X11FrameFocus, AHostThatAlwaysTakesTheFocusBackDoesNotFightForEver)
+{
+	if (embedding () == X11Host::Embedding::Carla)
+		GTEST_SKIP () << "Carla hands the focus to the plug-in's window: with this host's habit it would fight itself";
+	// The frame's focus changes, as another client sees them.
+	const uint32_t focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
+	xcb_change_window_attributes (probe, frameWindow (), XCB_CW_EVENT_MASK, &focusChanges);
+	std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+	int32_t takes = 0;
+	const auto countTakes = [&] {
+		while (xcb_generic_event_t* e = xcb_poll_for_event (probe))
+		{
+			const auto* in = reinterpret_cast<const xcb_focus_in_event_t*> (e);
+			if ((e->response_type & 0x7f) == XCB_FOCUS_IN && in->event == frameWindow ())
+				++takes;
+			std::free (e);
+		}
+		return takes;
+	};
+
+	host->setTakesFocusBack (true);
+	host->click (60, 20);
+	ASSERT_TRUE (waitFor ([&] { return field->isEditingText (); }));
+	// Until nothing has changed for half a second.
+	int32_t seen = -1;
+	auto quietSince = std::chrono::steady_clock::now ();
+	ASSERT_TRUE (waitFor ([&] {
+		std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+		if (countTakes () != seen)
+		{
+			seen = takes;
+			quietSince = std::chrono::steady_clock::now ();
+		}
+		return std::chrono::steady_clock::now () - quietSince > std::chrono::milliseconds (500);
+	})) << "the focus still moves after " << takes << " takes";
+	// Its own take, and two more for the press.
+	EXPECT_GE (takes, 1);
+	EXPECT_LE (takes, 3);
+	EXPECT_TRUE (field->isEditingText ());
+	EXPECT_EQ (listener.changes, 0);
+
+	host->setTakesFocusBack (false);
+	clickFrame (100, 20);
+	ASSERT_TRUE (waitForTheKeys (*host, frameWindow ()));
+	host->typeText ("4");
+	ASSERT_TRUE (waitFor ([&] { return field->getEditText () == "04"; })) << field->getEditText ();
+	host->tapKey (Keysym::kEscape);
+	ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); }));
+}
+
+// A click into another top-level window under a window manager: the manager decides, once it has
+// the press, whether that window gets the keyboard. The frame moves nothing before then (a change
+// of its own would race the manager's), then gives the keys back only if nobody has taken them.
+// The manager here is the test's own, slow on purpose: it holds the click for a while before it
+// decides.
+TEST_P (X11FrameFocus, AClickIntoAnotherWindowWaitsForTheWindowManager)
+{
+	if (windowManager ())
+		GTEST_SKIP () << "the test manages the screen itself";
+	// What makes a window manager: the root window's children redirected to it, and a grab of
+	// the first button on the window it may focus.
+	const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+	ASSERT_EQ (xcb_request_check (probe, xcb_change_window_attributes_checked (probe, root, XCB_CW_EVENT_MASK, &redirect)), nullptr);
+	xcb_grab_button (probe, 0, other->windowId (), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC,
+	                 XCB_NONE, XCB_NONE, 1, XCB_MOD_MASK_ANY);
+	std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+	const auto pressOnOther = [&] () -> std::optional<xcb_timestamp_t> {
+		while (xcb_generic_event_t* e = xcb_poll_for_event (probe))
+		{
+			std::optional<xcb_timestamp_t> time;
+			if ((e->response_type & 0x7f) == XCB_BUTTON_PRESS)
+				time = reinterpret_cast<xcb_button_press_event_t*> (e)->time;
+			std::free (e);
+			if (time)
+				return time;
+		}
+		return std::nullopt;
+	};
+
+	for (const bool focusIt : {true, false})
+	{
+		SCOPED_TRACE (focusIt ? "the manager focuses the window clicked" : "the manager leaves the focus alone");
+		host->setFocus ();
+		field->setValue (0);
+		field->setText ("0");
+		listener = {};
+		startEdit ();
+		if (HasFatalFailure ())
+			return;
+		other->click (kOtherSize / 2, kOtherSize / 2);
+		std::optional<xcb_timestamp_t> press;
+		ASSERT_TRUE (waitFor ([&] { return (press = pressOnOther ()).has_value (); })) << "the manager did not get the press";
+		// The edit is committed at once; the keys stay where they are while the manager thinks.
+		ASSERT_TRUE (waitFor ([&] { return !field->isEditingText (); }));
+		EXPECT_FLOAT_EQ (field->getValue (), 33.f);
+		const auto later = std::chrono::steady_clock::now () + std::chrono::milliseconds (300);
+		waitFor ([&] { return std::chrono::steady_clock::now () >= later; });
+		EXPECT_EQ (host->focusWindow (), frameWindow ()) << "the frame moved the focus before the manager decided";
+		EXPECT_FALSE (host->asksForKeys (frameWindow ()));
+
+		if (focusIt)
+			xcb_set_input_focus (probe, XCB_INPUT_FOCUS_POINTER_ROOT, other->windowId (), *press);
+		xcb_allow_events (probe, XCB_ALLOW_REPLAY_POINTER, *press);
+		std::free (xcb_get_input_focus_reply (probe, xcb_get_input_focus (probe), nullptr));
+		if (focusIt)
+		{
+			EXPECT_TRUE (waitFor ([&] { return host->focusWindow () == other->windowId (); }));
+			const auto afterwards = std::chrono::steady_clock::now () + std::chrono::milliseconds (300);
+			waitFor ([&] { return std::chrono::steady_clock::now () >= afterwards; });
+			EXPECT_EQ (host->focusWindow (), other->windowId ()) << "the keys did not stay with the window clicked";
+		}
+		else
+		{
+			EXPECT_TRUE (waitFor ([&] { return hostHasTheKeys (host->focusWindow ()); })) << std::hex << host->focusWindow ();
+		}
+		EXPECT_TRUE (waitFor ([&] {
+			other->sync ();
+			return other->buttonPressesReceived () > 0;
+		})) << "the click did not go on to the window clicked";
+	}
+	const uint32_t none = 0;
+	xcb_change_window_attributes (probe, root, XCB_CW_EVENT_MASK, &none);
+	xcb_ungrab_button (probe, 1, other->windowId (), XCB_MOD_MASK_ANY);
+}
+
 // While an edit watches presses on the whole screen, a press in the frame still goes to the frame:
 // on the menu it commits the edit and opens the menu, and an entry is chosen as always.
 TEST_P (X11FrameFocus, PressesInTheFrameStillReachIt)
@@ -334,6 +593,9 @@ TEST_P (X11FrameFocus, PressesInTheFrameStillReachIt)
 // the client's whenever the client's came second.
 TEST_P (X11FrameFocus, TheFocusGoesBackWithThePressTime)
 {
+	if (embedding () == X11Host::Embedding::Carla)
+		GTEST_SKIP () << "Carla focuses the plug-in's window at the current time whenever its own window gets the focus: "
+		                 "a change dated as the press always comes too late there";
 	constexpr int16_t kX = 400, kY = 300, kSize = 40;
 	// Left alone by a window manager, so that it is where it was put.
 	const xcb_window_t clicked = xcb_generate_id (probe);
@@ -407,7 +669,6 @@ TEST_P (X11FrameFocus, TheWatchOnPressesEndsWithTheWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P (Desktops, X11FrameFocus,
-                          ::testing::Combine (::testing::Values (Desktop::PointerRoot, Desktop::Openbox),
-                                              ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed,
-                                                                 X11Host::Embedding::KeyWindow)),
+                          ::testing::Combine (everyDesktop (),
+                                              everyEmbedding ()),
                           [] (const auto& info) { return nameOf (std::get<0> (info.param)) + "_" + nameOf (std::get<1> (info.param)); });

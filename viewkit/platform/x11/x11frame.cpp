@@ -38,6 +38,9 @@ constexpr uint8_t kWatchedButtons[] = {1, 2, 3};
 // host's window: a window manager's focus on the click, then the host passing it on to a window of
 // its own (a host that keeps taking it back does not make the two fight for ever).
 constexpr int32_t kReclaimsPerPress = 2;
+// How often a press in another window is looked at until its click is over (see onReturnCheck).
+constexpr uint64_t kReturnCheckInterval = 10; // ms
+constexpr uint16_t kButtonsHeld = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
 
 // XEmbed, the protocol of hosts that embed a client's window the freedesktop.org way (the VST 3
 // SDK's editor host among them): the window says which version it speaks and that the embedder
@@ -118,6 +121,13 @@ struct WakeHandler : IEventHandler
 	void onEvent () override;
 };
 
+/** The wait for a click in another window to be over, before the keys go back. */
+struct ReturnCheck : ITimerHandler
+{
+	Window* owner {nullptr};
+	void onTimer () override;
+};
+
 /** One running CVSTGUITimer as a timer of the host's run loop. */
 struct TimerEntry : ITimerHandler
 {
@@ -136,6 +146,7 @@ public:
 	{
 		connectionHandler.owner = this;
 		wakeHandler.owner = this;
+		returnCheck.owner = this;
 	}
 	~Window () override { close (); }
 
@@ -152,6 +163,7 @@ public:
 	void onConnectionReadable ();
 	void onWake ();
 	void onTimer (TimerEntry* entry);
+	void onReturnCheck ();
 
 private:
 	/** Marks a call that may reach the frame; entries removed meanwhile are freed at the end. */
@@ -192,6 +204,14 @@ private:
 	bool pointerInWindow ();
 	/** The keyboard is no longer this window's: the frame ends what held the keys. */
 	void keyboardLost ();
+	/** Whether a press on the screen (from the watch on the root window) is in another top-level
+	    window than the host's, or on no window at all. */
+	bool inAnotherTopLevel (const xcb_button_press_event_t* e);
+	bool windowManagerRuns ();
+	/** The keys go back once the click in another window, pressed at time, is over (unless
+	    someone has moved them by then). */
+	void returnFocusAfterTheClick (xcb_timestamp_t time);
+	void stopReturnCheck ();
 	/** Presses anywhere on the screen come here first while an edit or a menu holds the keys
 	    (without a window manager nothing else tells this window of a click in the host's). */
 	void watchClicks (bool watch);
@@ -234,6 +254,12 @@ private:
 	xcb_timestamp_t focusReturnTime {XCB_CURRENT_TIME};
 	// How many more times the keys are taken back since the last press in this window.
 	int32_t reclaims {0};
+	// While the end of an edit comes from a press in another top-level window: the keys go back
+	// only when its click is over, dated as the press.
+	bool returnAfterTheClick {false};
+	xcb_timestamp_t pressOutsideTime {XCB_CURRENT_TIME};
+	ReturnCheck returnCheck;
+	bool returnCheckRunning {false};
 	xcb_visualtype_t* visual {nullptr};
 	xcb_key_symbols_t* keySymbols {nullptr};
 	uint16_t numLockMask {0};
@@ -280,6 +306,11 @@ void WakeHandler::onEvent ()
 void TimerEntry::onTimer ()
 {
 	owner->onTimer (this);
+}
+
+void ReturnCheck::onTimer ()
+{
+	owner->onReturnCheck ();
 }
 
 bool Window::open (xcb_window_t parent, int32_t w, int32_t h)
@@ -383,6 +414,7 @@ void Window::close ()
 	if (closed)
 		return;
 	closed = true;
+	stopReturnCheck ();
 	leaveRunLoop ();
 
 	// Timers still running leave the host's run loop and forget this driver; their owners may
@@ -612,7 +644,10 @@ void Window::setKeyboardFocus (bool focus)
 		keyboardFocus = false;
 		watchClicks (false);
 		xcb_change_window_attributes (connection, window, XCB_CW_EVENT_MASK, &kEventMask);
-		returnFocus ();
+		if (returnAfterTheClick)
+			returnFocusAfterTheClick (pressOutsideTime);
+		else
+			returnFocus ();
 	}
 	xcb_flush (connection);
 	afterRequests ();
@@ -620,6 +655,8 @@ void Window::setKeyboardFocus (bool focus)
 
 void Window::takeFocus ()
 {
+	// The keys are this window's again: what an earlier edit left to give back is void.
+	stopReturnCheck ();
 	// The focus goes back where it was, not to the parent: a host may keep it on its own
 	// top-level window (Ardour's plug-in window, whose key bindings work only there), on a small
 	// window of its own (JUCE's hosts) or leave it with the pointer, and keys sent to the parent
@@ -964,12 +1001,92 @@ void Window::onWatchedPress (const xcb_button_press_event_t* e)
 	xcb_flush (connection);
 	if (!outside)
 		return;
-	// The clicked client (or a window manager) gives itself the focus with the press's time as
-	// this window gives it back: with the current time, the server would count this window's
-	// change as the later one and refuse theirs when it came second.
+	if (inAnotherTopLevel (e) && windowManagerRuns ())
+	{
+		// The window manager is about to focus the window clicked, once it has the press. Keys
+		// given to the host's window before that would race it: some managers (xfwm4) then take
+		// the host's window for the active one and focus it again, and a host may hand them on
+		// to this window at once (Carla). So nothing moves now, and the keys go back only if
+		// nobody has taken them when the click is over (a window that does not take the
+		// keyboard).
+		returnAfterTheClick = true;
+		pressOutsideTime = e->time;
+		keyboardLost ();
+		returnAfterTheClick = false;
+		return;
+	}
+	// A click in the host's own controls around this window, or anywhere without a window
+	// manager: the keys go back to the host at once. The clicked client (or a window manager)
+	// gives itself the focus with the press's time as this window gives it back: with the
+	// current time, the server would count this window's change as the later one and refuse
+	// theirs when it came second.
 	focusReturnTime = e->time;
 	keyboardLost ();
 	focusReturnTime = XCB_CURRENT_TIME;
+}
+
+bool Window::windowManagerRuns ()
+{
+	// Only one client can redirect the root window's children: the one that manages them.
+	Reply<xcb_get_window_attributes_reply_t> root (
+	    xcb_get_window_attributes_reply (connection, xcb_get_window_attributes (connection, rootWindow), nullptr));
+	return root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT);
+}
+
+bool Window::inAnotherTopLevel (const xcb_button_press_event_t* e)
+{
+	// The press is reported on the root window, with the top-level window under the pointer as
+	// its child (a window manager's frame around it, or none on the bare desktop).
+	if (!e->same_screen || e->child == XCB_NONE)
+		return true;
+	const xcb_window_t host = topLevelOf (window);
+	return host == XCB_NONE || e->child != host;
+}
+
+void Window::returnFocusAfterTheClick (xcb_timestamp_t time)
+{
+	pressOutsideTime = time;
+	if (!returnCheckRunning)
+		returnCheckRunning = runLoop->registerTimer (kReturnCheckInterval, &returnCheck);
+	// Without the run loop's timer the keys go back now, as they would without a window manager.
+	if (!returnCheckRunning)
+	{
+		focusReturnTime = pressOutsideTime;
+		returnFocus ();
+		focusReturnTime = XCB_CURRENT_TIME;
+	}
+}
+
+void Window::stopReturnCheck ()
+{
+	if (!returnCheckRunning)
+		return;
+	returnCheckRunning = false;
+	runLoop->unregisterTimer (&returnCheck);
+}
+
+void Window::onReturnCheck ()
+{
+	auto keep = shared_from_this ();
+	if (!usable ())
+	{
+		stopReturnCheck ();
+		return;
+	}
+	// A window manager that focuses on a click freezes the pointer while it looks at the press
+	// and moves the focus before it lets the click go on; the server counts a button as up only
+	// once its release has gone through. So with every button up, whatever moves the focus for
+	// that click has done so.
+	Reply<xcb_query_pointer_reply_t> pointer (xcb_query_pointer_reply (connection, xcb_query_pointer (connection, rootWindow), nullptr));
+	if (pointer && (pointer->mask & kButtonsHeld))
+		return;
+	stopReturnCheck ();
+	// Dated as the press, like the change of a client that took the keys for it (the server
+	// keeps the later of the two).
+	focusReturnTime = pressOutsideTime;
+	returnFocus ();
+	focusReturnTime = XCB_CURRENT_TIME;
+	afterRequests ();
 }
 
 bool Window::pointerInWindow ()
