@@ -9,6 +9,7 @@
 #include "pluginterfaces/gui/iplugview.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace Steinberg {
@@ -61,30 +62,37 @@ public:
 	REFCOUNT_METHODS (FObject)
 };
 
+/** An object built on first use and never destroyed: a host may leave the module (and so use the
+    object) after this library's own statics are gone. */
+template <class T>
+T& lasting ()
+{
+	alignas (T) static unsigned char storage[sizeof (T)];
+	static T* object = new (storage) T ();
+	return *object;
+}
+
 // Handlers given back to the host. A host whose handler thread already picked one may still call
 // it after it was unregistered, holding no reference (Carla): they are kept until the module is
 // left, and forward nothing.
 std::vector<FObject*>& retiredHandlers ()
 {
-	// Never destroyed: a host may leave the module after this library's own statics are gone.
-	static auto* retired = new std::vector<FObject*>;
-	return *retired;
+	return lasting<std::vector<FObject*>> ();
 }
 
 ModuleTerminator releaseRetiredHandlers ([] () {
 	EditorLock lock;
-	for (FObject* h : retiredHandlers ())
+	std::vector<FObject*> retired;
+	retired.swap (retiredHandlers ());
+	for (FObject* h : retired)
 		h->release ();
-	retiredHandlers ().clear ();
 });
 
 } // namespace
 
 std::recursive_mutex& EditorLock::mutex ()
 {
-	// Never destroyed, like the handlers it guards.
-	static auto* m = new std::recursive_mutex;
-	return *m;
+	return lasting<std::recursive_mutex> ();
 }
 
 /** The host's run loop as the view kit's X11 back end uses it. Whatever is still registered when
