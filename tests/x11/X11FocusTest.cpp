@@ -128,6 +128,15 @@ protected:
 
 	bool waitFor (const std::function<bool ()>& done) { return Tamso::Test::waitFor (*host, done); }
 
+	/** The field at 0 with nothing heard yet, and the keys with the host's window. */
+	void startOver ()
+	{
+		host->setFocus ();
+		field->setValue (0);
+		field->setText ("0");
+		listener = {};
+	}
+
 	/** Click into the field and type 33. */
 	void startEdit ()
 	{
@@ -250,10 +259,7 @@ TEST_P (X11FrameFocus, AnEditIsCommittedAndAMenuClosedWhenTheHostTakesTheKeys)
 		for (const bool withMenu : {false, true})
 		{
 			SCOPED_TRACE (withMenu ? "menu" : "text edit");
-			host->setFocus ();
-			field->setValue (0);
-			field->setText ("0");
-			listener = {};
+			startOver ();
 			const int32_t clicksBefore = clicked.buttonPressesReceived ();
 			if (withMenu)
 				openMenu ();
@@ -384,17 +390,16 @@ TEST_P (X11FrameFocus, ThePointerDecidesWhereTheFocusIsAtPointerRoot)
 	for (const bool inside : {true, false})
 	{
 		SCOPED_TRACE (inside ? "the pointer in the host's window" : "the pointer in another window");
-		host->setFocus ();
-		field->setValue (0);
-		field->setText ("0");
-		listener = {};
+		startOver ();
 		startEdit ();
 		if (HasFatalFailure ())
 			return;
+		// Moved before the focus changes (the other window's connection is not the host's).
 		if (inside)
 			host->movePointer (kBesideX, kBesideY);
 		else
 			other->movePointer (kOtherSize / 2, kOtherSize / 2);
+		other->sync ();
 		host->setFocus (XCB_INPUT_FOCUS_POINTER_ROOT);
 		if (inside)
 		{
@@ -523,10 +528,7 @@ TEST_P (X11FrameFocus, AClickIntoAnotherWindowWaitsForTheWindowManager)
 	for (const bool focusIt : {true, false})
 	{
 		SCOPED_TRACE (focusIt ? "the manager focuses the window clicked" : "the manager leaves the focus alone");
-		host->setFocus ();
-		field->setValue (0);
-		field->setText ("0");
-		listener = {};
+		startOver ();
 		startEdit ();
 		if (HasFatalFailure ())
 			return;

@@ -115,11 +115,18 @@ void stopChild (pid_t& pid, int graceMs, bool group)
 	const pid_t target = group ? -pid : pid;
 	::kill (target, SIGTERM);
 	int status = 0;
+	bool reaped = false;
 	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (graceMs);
 	while (std::chrono::steady_clock::now () < end)
 	{
-		const pid_t r = ::waitpid (pid, &status, WNOHANG);
-		if (r == pid || (r < 0 && errno != EINTR))
+		if (!reaped)
+		{
+			const pid_t r = ::waitpid (pid, &status, WNOHANG);
+			reaped = r == pid || (r < 0 && errno != EINTR);
+		}
+		// The group's other members are not this process's children: they are gone once the
+		// group can no longer be signalled.
+		if (reaped && (!group || (::kill (target, 0) != 0 && errno == ESRCH)))
 		{
 			pid = -1;
 			return;
@@ -127,7 +134,10 @@ void stopChild (pid_t& pid, int graceMs, bool group)
 		std::this_thread::sleep_for (std::chrono::milliseconds (10));
 	}
 	::kill (target, SIGKILL);
-	::waitpid (pid, &status, 0);
+	if (!reaped)
+		::waitpid (pid, &status, 0);
+	for (int wait = 0; group && wait < 200 && !(::kill (target, 0) != 0 && errno == ESRCH); ++wait)
+		std::this_thread::sleep_for (std::chrono::milliseconds (10));
 	pid = -1;
 }
 

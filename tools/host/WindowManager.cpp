@@ -177,8 +177,13 @@ WindowManager::~WindowManager ()
 void WindowManager::stop ()
 {
 	running = false;
-	// It gives the windows it manages back to the root window as it ends.
-	stopChild (pid, 5000, !home.empty ());
+	// openbox gives the windows it manages back to the root window as it ends. xfwm4 takes its
+	// time to end, and so does its bus: they are killed at once (the server gives the windows
+	// back all the same when the manager's connection goes).
+	if (home.empty ())
+		stopChild (pid, 5000);
+	else
+		stopChild (pid, 0, true);
 }
 
 } // namespace Tamso::Host
