@@ -221,6 +221,10 @@ protected:
 	COptionMenu* menu = nullptr;
 };
 
+class X11FrameFocusWithoutAManager : public X11FrameFocus
+{
+};
+
 } // namespace
 
 TEST_P (X11FrameFocus, AnEditIsCommittedAndAMenuClosedWhenTheHostTakesTheKeys)
@@ -383,10 +387,8 @@ TEST_P (X11FrameFocus, NothingElseEndsAnEdit)
 // The host sets the focus to PointerRoot during an edit, so that the keys go to the window under
 // the pointer: with the pointer in the host's window they are still the host's, and the edit takes
 // them back; with the pointer in another window they have left it, and the edit is committed.
-TEST_P (X11FrameFocus, ThePointerDecidesWhereTheFocusIsAtPointerRoot)
+TEST_P (X11FrameFocusWithoutAManager, ThePointerDecidesWhereTheFocusIsAtPointerRoot)
 {
-	if (windowManager ())
-		GTEST_SKIP () << "a window manager focuses a window of its own choice when the focus goes to PointerRoot";
 	for (const bool inside : {true, false})
 	{
 		SCOPED_TRACE (inside ? "the pointer in the host's window" : "the pointer in another window");
@@ -501,10 +503,8 @@ TEST_P (X11FrameFocus, AHostThatAlwaysTakesTheFocusBackDoesNotFightForEver)
 // of its own would race the manager's), then gives the keys back only if nobody has taken them.
 // The manager here is the test's own, slow on purpose: it holds the click for a while before it
 // decides.
-TEST_P (X11FrameFocus, AClickIntoAnotherWindowWaitsForTheWindowManager)
+TEST_P (X11FrameFocusWithoutAManager, AClickIntoAnotherWindowWaitsForTheWindowManager)
 {
-	if (windowManager ())
-		GTEST_SKIP () << "the test manages the screen itself";
 	// What makes a window manager: the root window's children redirected to it, and a grab of
 	// the first button on the window it may focus.
 	const uint32_t redirect = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
@@ -669,6 +669,12 @@ TEST_P (X11FrameFocus, TheWatchOnPressesEndsWithTheWindow)
 	EXPECT_FALSE (field->isEditingText ());
 	// Then the host removes the view (TearDown closes the frame in the window that is gone).
 }
+
+// Without a window manager only: a window manager focuses a window of its own choice when the
+// focus goes to PointerRoot, and a test that plays the window manager needs the screen to itself.
+INSTANTIATE_TEST_SUITE_P (Desktops, X11FrameFocusWithoutAManager,
+                          ::testing::Combine (::testing::Values (Desktop::FocusNone, Desktop::PointerRoot), everyEmbedding ()),
+                          [] (const auto& info) { return nameOf (std::get<0> (info.param)) + "_" + nameOf (std::get<1> (info.param)); });
 
 INSTANTIATE_TEST_SUITE_P (Desktops, X11FrameFocus,
                           ::testing::Combine (everyDesktop (),
