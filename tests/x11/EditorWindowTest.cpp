@@ -112,8 +112,12 @@ TEST_P (EditorWindow, OpensAtTwiceTheSizeAndTheRightClickMenuOpensUnderThePointe
 	plugin->controller ()->setParamNormalized (kZoom, 1.0);
 	ASSERT_TRUE (openEditor ());
 	ASSERT_NE (editorWindow (), 0u);
-	EXPECT_EQ (host->geometry (editorWindow ()).width, 1040);
-	EXPECT_EQ (host->geometry (editorWindow ()).height, 620);
+	// The window is made at the panel's size and zoomed after: the server may have mapped it before
+	// it has the editor's request for the new size.
+	EXPECT_TRUE (waitFor ([&] {
+		const auto geometry = host->geometry (editorWindow ());
+		return geometry.width == 1040 && geometry.height == 620;
+	})) << host->geometry (editorWindow ()).width << " x " << host->geometry (editorWindow ()).height;
 
 	const Screenshot before = drawnPanel (1040, 620);
 	EXPECT_EQ (before.count (kHostBackground, 0, 0, 1040, 620), 0);
