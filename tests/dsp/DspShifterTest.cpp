@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <memory>
 #include <random>
 #include <vector>
@@ -140,6 +141,104 @@ TYPED_TEST (DspShifter, ProcessModeChangeReconfiguresAtTheSilentPoint)
 	EXPECT_EQ (shifter.fftSize, 4096);
 	EXPECT_EQ (shifter.latencySamples, 512);
 	EXPECT_NEAR (strongestFrequency (x, 28000, 16384, 48000), 880.0, 0.5);
+}
+
+namespace {
+
+/** Energy of x[start, start + 32768) in third-octave bands from 100 Hz up to half the rate, in
+    decibels (Hann window). */
+template <typename T>
+std::vector<double> thirdOctaveLevels (const std::vector<T>& x, size_t start, double rate)
+{
+	const int32_t n = 1 << 15;
+	Tamso::AlignedArray<double> frame (static_cast<size_t> (n));
+	Tamso::AlignedArray<std::complex<double>> spectrum (static_cast<size_t> (n));
+	for (int32_t i = 0; i < n; ++i)
+		frame[i] = static_cast<double> (x[start + static_cast<size_t> (i)]) * (0.5 - 0.5 * std::cos (2.0 * M_PI * i / n));
+	Tamso::RealFft fft;
+	fft.setup (n);
+	fft.forward (frame.data (), spectrum.data ());
+	std::vector<double> levels;
+	for (double low = 100; low < rate / 2; low *= std::cbrt (2.0))
+	{
+		const auto from = static_cast<int32_t> (std::ceil (low * n / rate));
+		const auto to = std::min (n / 2, static_cast<int32_t> (std::ceil (low * std::cbrt (2.0) * n / rate)));
+		double energy = 1e-30;
+		for (int32_t k = from; k < to; ++k)
+			energy += std::norm (spectrum[k]);
+		levels.push_back (10.0 * std::log10 (energy));
+	}
+	return levels;
+}
+
+/** Tones a fifth of an octave apart from 150 Hz to 20 kHz: every band of the shifter's transform,
+    also those that an upward shift must clear. */
+template <typename T>
+std::vector<T> toneComb (size_t length)
+{
+	std::vector<T> x (length);
+	for (double f = 150; f < 20000; f *= std::pow (2.0, 0.2))
+		for (size_t i = 0; i < length; ++i)
+			x[i] += static_cast<T> (0.02 * std::sin (2.0 * M_PI * f * static_cast<double> (i) / 48000.0 + f));
+	return x;
+}
+
+} // namespace
+
+TYPED_TEST (DspShifter, ProcessModeChangedUnderAHeldShiftSoundsAsANewInstanceInThatMode)
+{
+	// The transform size changes with the mode: whatever the shifter derives from it (the band it
+	// keeps for an upward shift, windows, phase steps) must follow, also at +12, whose effective
+	// ratio is 2 in every mode, so that nothing but the size tells the old set-up from the new.
+	// Two references: a new host in the new mode, and the shifter alone, made in that mode before
+	// its first set-up (a new host, too, starts Responsive and is then switched).
+	using T = TypeParam;
+	const size_t change = 48000 / 512 * 512, from = change + 24576;
+	const auto input = toneComb<T> (from + 32768);
+	for (double end : {38.0, 33.0}) // "+12", "+7"
+		for (int32_t before = kResponsive; before <= kMaximum; ++before)
+			for (int32_t after = kResponsive; after <= kMaximum; ++after)
+			{
+				if (after == before)
+					continue;
+				SCOPED_TRACE (testing::Message () << "+" << end - 26 << ", " << modeName (before) << " -> " << modeName (after));
+				Host<T> changed (100, 512, true, {{kParamControlEnd, end}, {kParamProcessMode, double (before)}});
+				auto x = input;
+				changed.process (x, 0, change, 512);
+				changed.set (kParamProcessMode, after);
+				changed.process (x, change, x.size (), 512);
+				const auto heard = thirdOctaveLevels (x, from, 48000);
+
+				Host<T> host (100, 512, true, {{kParamControlEnd, end}, {kParamProcessMode, double (after)}});
+				auto y = input;
+				host.process (y, 0, y.size (), 512);
+				Zavoz<T> shifter (600, T (0.1), 25, 0.5, 1); // as the host makes it
+				prepare (shifter, 48000, after, static_cast<double> (changed.dsp->pitchBender.pitchRatio), 512);
+				const struct
+				{
+					const char* name;
+					std::vector<double> levels;
+				} references[] = {{"a new host", thirdOctaveLevels (y, from, 48000)},
+				                  {"the shifter alone", thirdOctaveLevels (run (shifter, input, 512), from, 48000)}};
+				for (const auto& reference : references)
+				{
+					SCOPED_TRACE (reference.name);
+					const std::vector<double>& expected = reference.levels;
+					const double loudest = *std::max_element (expected.begin (), expected.end ());
+					for (size_t band = 0; band < expected.size (); ++band)
+					{
+						const auto where = testing::Message () << "band from " << 100 * std::pow (2.0, band / 3.0) << " Hz, "
+						                                       << heard[band] - loudest << " dB against "
+						                                       << expected[band] - loudest << " dB";
+						// A band of the tones is all there; a band of only the shifter's faint
+						// residue, which varies with the moment it started, holds nothing more.
+						if (expected[band] >= loudest - 20)
+							EXPECT_NEAR (heard[band], expected[band], 1.0) << where;
+						else
+							EXPECT_LE (heard[band], std::max (expected[band], loudest - 40) + 6) << where;
+					}
+				}
+			}
 }
 
 //------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <set>
 
 using namespace Steinberg;
@@ -1068,6 +1069,70 @@ TEST_F (SettingsMenu, ResetAndPresetsReachTheProcessorInAHostThatDropsUnlistedEd
 		ASSERT_FALSE (played.empty () || loaded.empty ());
 		for (ParamID id = kParamBypass; id <= kParamCustom7th; ++id)
 			EXPECT_EQ (played[id], loaded[id]) << "id " << id;
+		editor.reset ();
+	}
+}
+
+// "Reset" chosen during playback clears the chain once, at the next block: the tone drops out for
+// as long as the shifter takes to fill again. What the blocks take over later in the same way, a
+// setting chosen in the menu or a loaded state, leaves the reset behind: the tone goes on.
+TEST_F (SettingsMenu, AResetDuringPlaybackClearsTheChainOnceAndLaterHandOversDoNotCut)
+{
+	const struct
+	{
+		const char* name;
+		std::function<void ()> handOver;
+	} laterHandOvers[] = {
+		{"another setting chosen in the menu", [this] { choose (kKnobModeMenu, 1); }},
+		{"a state loaded",
+		 [this] {
+			 const std::vector<double> values = processorValues (*plugin);
+			 ASSERT_FALSE (values.empty ());
+			 ASSERT_EQ (plugin->setState (makeState (values)), kResultOk);
+		 }},
+	};
+	constexpr int32 kBlock = 256;
+	for (const auto& row : laterHandOvers)
+	{
+		SCOPED_TRACE (row.name);
+		plugin = startedInstance (processingSetup (48000, kSample32, 2, kBlock));
+		ASSERT_TRUE (plugin);
+		controller = plugin->controller ();
+		forwardLikeArdour (*plugin);
+		ASSERT_TRUE (open ());
+		ProcessBlock block (blockLayout (kSample32, 2, kBlock));
+		std::vector<double> levels; // the output's level in each block
+		auto play = [&] (int blocks) {
+			for (int b = 0; b < blocks; ++b)
+			{
+				plugin->handler ().deliverEdits (block.inputChanges ());
+				const auto start = static_cast<double> (levels.size () * kBlock);
+				block.generateInputs (kBlock, [start] (int32, int32 i) { return 0.3 * std::sin (0.05 * (start + i)); });
+				ASSERT_EQ (block.process (*plugin->processor (), kBlock), kResultOk);
+				double sum = 0;
+				for (int32 i = 0; i < kBlock; ++i)
+					sum += block.outputSample (0, i) * block.outputSample (0, i);
+				levels.push_back (std::sqrt (sum / kBlock));
+			}
+		};
+		play (40);
+		const double steady = levels.back ();
+		ASSERT_GT (steady, 0.1);
+
+		const size_t reset = levels.size ();
+		const size_t clears = plugin->toProcessor ()->count ("Clear");
+		chooseMain (kReset);
+		ASSERT_EQ (plugin->toProcessor ()->count ("Clear"), clears + 1);
+		play (40);
+		const size_t later = levels.size ();
+		row.handOver ();
+		play (40);
+
+		EXPECT_LT (*std::min_element (levels.begin () + reset, levels.begin () + reset + 2), 0.5 * steady)
+		    << "the reset cleared the chain at the next block";
+		for (size_t b = reset + 8; b < levels.size (); ++b)
+			EXPECT_GT (levels[b], 0.8 * steady) << "block " << b << "; the reset came before block " << reset
+			                                    << ", the later hand-over before block " << later;
 		editor.reset ();
 	}
 }
