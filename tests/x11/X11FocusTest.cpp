@@ -225,6 +225,13 @@ class X11FrameFocusWithoutAManager : public X11FrameFocus
 {
 };
 
+/** Hosts that leave the focus where a client put it. Carla focuses the editor's window itself
+    whenever its own window gets the focus, at the current time: a host that takes the focus back
+    would fight Carla, not the frame, and a change dated as the press always comes too late. */
+class X11FrameFocusBesideCarla : public X11FrameFocus
+{
+};
+
 } // namespace
 
 TEST_P (X11FrameFocus, AnEditIsCommittedAndAMenuClosedWhenTheHostTakesTheKeys)
@@ -448,10 +455,8 @@ TEST_P (X11FrameFocus, TheFocusGoesBackToAHostThatPassedItOnLate)
 // A host that takes the focus back whenever it leaves its window: the frame takes it back for a
 // press a few times at most, then leaves it (the two never fight without end), and the edit stays
 // open. Once the host lets go, a click into the field gives the edit the keys again.
-TEST_P (X11FrameFocus, AHostThatAlwaysTakesTheFocusBackDoesNotFightForEver)
+TEST_P (X11FrameFocusBesideCarla, AHostThatAlwaysTakesTheFocusBackDoesNotFightForEver)
 {
-	if (embedding () == X11Host::Embedding::Carla)
-		GTEST_SKIP () << "Carla hands the focus to the plug-in's window: with this host's habit it would fight itself";
 	// The frame's focus changes, as another client sees them.
 	const uint32_t focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
 	xcb_change_window_attributes (probe, frameWindow (), XCB_CW_EVENT_MASK, &focusChanges);
@@ -593,11 +598,8 @@ TEST_P (X11FrameFocus, PressesInTheFrameStillReachIt)
 // focus with the press's time. The frame gives the focus back to the host at the same moment:
 // with the press's time too, or the server would take the frame's as the later change and refuse
 // the client's whenever the client's came second.
-TEST_P (X11FrameFocus, TheFocusGoesBackWithThePressTime)
+TEST_P (X11FrameFocusBesideCarla, TheFocusGoesBackWithThePressTime)
 {
-	if (embedding () == X11Host::Embedding::Carla)
-		GTEST_SKIP () << "Carla focuses the plug-in's window at the current time whenever its own window gets the focus: "
-		                 "a change dated as the press always comes too late there";
 	constexpr int16_t kX = 400, kY = 300, kSize = 40;
 	// Left alone by a window manager, so that it is where it was put.
 	const xcb_window_t clicked = xcb_generate_id (probe);
@@ -674,6 +676,12 @@ TEST_P (X11FrameFocus, TheWatchOnPressesEndsWithTheWindow)
 // focus goes to PointerRoot, and a test that plays the window manager needs the screen to itself.
 INSTANTIATE_TEST_SUITE_P (Desktops, X11FrameFocusWithoutAManager,
                           ::testing::Combine (::testing::Values (Desktop::FocusNone, Desktop::PointerRoot), everyEmbedding ()),
+                          [] (const auto& info) { return nameOf (std::get<0> (info.param)) + "_" + nameOf (std::get<1> (info.param)); });
+
+INSTANTIATE_TEST_SUITE_P (Desktops, X11FrameFocusBesideCarla,
+                          ::testing::Combine (everyDesktop (),
+                                              ::testing::Values (X11Host::Embedding::Child, X11Host::Embedding::XEmbed,
+                                                                 X11Host::Embedding::KeyWindow)),
                           [] (const auto& info) { return nameOf (std::get<0> (info.param)) + "_" + nameOf (std::get<1> (info.param)); });
 
 INSTANTIATE_TEST_SUITE_P (Desktops, X11FrameFocus,
