@@ -208,9 +208,11 @@ private:
 	    window than the host's, or on no window at all. */
 	bool inAnotherTopLevel (const xcb_button_press_event_t* e);
 	bool windowManagerRuns ();
-	/** The keys go back once the click in another window, pressed at time, is over (unless
-	    someone has moved them by then). */
-	void returnFocusAfterTheClick (xcb_timestamp_t time);
+	/** The keys go back once the click in another window, pressed at pressOutsideTime, is over
+	    (unless someone has moved them by then). */
+	void returnFocusAfterTheClick ();
+	/** Gives the keys back dated as the press outside. */
+	void returnFocusAsOfThePress ();
 	void stopReturnCheck ();
 	/** Presses anywhere on the screen come here first while an edit or a menu holds the keys
 	    (without a window manager nothing else tells this window of a click in the host's). */
@@ -645,7 +647,7 @@ void Window::setKeyboardFocus (bool focus)
 		watchClicks (false);
 		xcb_change_window_attributes (connection, window, XCB_CW_EVENT_MASK, &kEventMask);
 		if (returnAfterTheClick)
-			returnFocusAfterTheClick (pressOutsideTime);
+			returnFocusAfterTheClick ();
 		else
 			returnFocus ();
 	}
@@ -1043,18 +1045,20 @@ bool Window::inAnotherTopLevel (const xcb_button_press_event_t* e)
 	return host == XCB_NONE || e->child != host;
 }
 
-void Window::returnFocusAfterTheClick (xcb_timestamp_t time)
+void Window::returnFocusAfterTheClick ()
 {
-	pressOutsideTime = time;
 	if (!returnCheckRunning)
 		returnCheckRunning = runLoop->registerTimer (kReturnCheckInterval, &returnCheck);
 	// Without the run loop's timer the keys go back now, as they would without a window manager.
 	if (!returnCheckRunning)
-	{
-		focusReturnTime = pressOutsideTime;
-		returnFocus ();
-		focusReturnTime = XCB_CURRENT_TIME;
-	}
+		returnFocusAsOfThePress ();
+}
+
+void Window::returnFocusAsOfThePress ()
+{
+	focusReturnTime = pressOutsideTime;
+	returnFocus ();
+	focusReturnTime = XCB_CURRENT_TIME;
 }
 
 void Window::stopReturnCheck ()
@@ -1083,9 +1087,7 @@ void Window::onReturnCheck ()
 	stopReturnCheck ();
 	// Dated as the press, like the change of a client that took the keys for it (the server
 	// keeps the later of the two).
-	focusReturnTime = pressOutsideTime;
-	returnFocus ();
-	focusReturnTime = XCB_CURRENT_TIME;
+	returnFocusAsOfThePress ();
 	afterRequests ();
 }
 
